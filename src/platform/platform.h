@@ -1,0 +1,117 @@
+// What the core needs from the operating system: code pages, text services, files, system facts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace mv::platform {
+
+// ---- Code pages -------------------------------------------------------------------------------
+
+constexpr uint32_t CodePageUtf8 = 65001;
+
+// The system ANSI code page (what code page 0 means). 1252 in the POSIX layer.
+uint32_t systemAnsiCodePage();
+
+// MultiByteToWideChar with no flags: invalid input becomes U+FFFD, an unknown code page or a
+// conversion without output gives the empty text. Code page 0 is the system ANSI code page.
+std::u16string bytesToText(uint32_t codePage, const char* bytes, size_t length);
+
+// WideCharToMultiByte. With `checkDefaultChar` the conversion uses WC_NO_BEST_FIT_CHARS and
+// reports in `usedDefaultChar` whether a character had no representation. Returns false when
+// a non-empty text gave no output or the code page is unknown.
+bool textToBytes(uint32_t codePage, std::u16string_view text, bool checkDefaultChar,
+                 std::string& bytes, bool* usedDefaultChar);
+
+// ---- Text services ----------------------------------------------------------------------------
+
+// CharLowerBuffW over a run of units, in place.
+void lowerInPlace(char16_t* units, size_t count);
+std::u16string toLower(std::u16string_view text);
+
+// CompareStringEx with NORM_IGNORECASE | NORM_IGNOREWIDTH | SORT_DIGITSASNUMBERS (0x20009):
+// negative, 0 or positive.
+int naturalCompare(std::u16string_view a, std::u16string_view b);
+
+// CompareStringW with NORM_IGNORECASE over the first `prefix.size()` units of `text`: true when
+// `text` starts with `prefix` without regard to case (type-ahead).
+bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix);
+
+// The C library's wide-character classes and case mapping on one unit (iswspace, iswalpha,
+// iswdigit, iswalnum, iswpunct, towlower, towupper).
+bool isSpace(char16_t c);
+bool isAlpha(char16_t c);
+bool isDigit(char16_t c);
+bool isAlnum(char16_t c);
+bool isPunct(char16_t c);
+char16_t lowerChar(char16_t c);
+char16_t upperChar(char16_t c);
+
+// ---- Files ------------------------------------------------------------------------------------
+
+// An open file handle, closed when the owner goes away.
+class File {
+public:
+    enum class Mode {
+        Read,            // generic read; share read, write and delete; open existing
+        ReadShared,      // generic read; share read and write; open existing
+        WriteTruncate,   // generic write; no sharing; create always
+        WriteCreateNew,  // generic write; no sharing; create new (fails when it exists)
+    };
+
+    File() = default;
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    static File open(std::u16string_view path, Mode mode);
+
+    bool isOpen() const { return handle_ != Invalid; }
+    bool size(int64_t& bytes) const;
+    // One read of at most `count` bytes; `got` is 0 at the end of the file.
+    bool read(void* buffer, uint32_t count, uint32_t& got);
+    // One write; `written` may be less than `count` on a full disk.
+    bool write(const void* buffer, uint32_t count, uint32_t& written);
+    bool flush();
+    void close();
+
+private:
+    static constexpr intptr_t Invalid = -1;
+    intptr_t handle_ = Invalid;
+};
+
+// GetTempFileNameW(folder, prefix, 0): creates a uniquely named empty file in the folder.
+bool createTempFile(std::u16string_view folder, std::u16string_view prefix, std::u16string& path);
+// ReplaceFileW(target, replacement, no backup, REPLACEFILE_WRITE_THROUGH).
+bool replaceFile(std::u16string_view target, std::u16string_view replacement);
+// MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH).
+bool moveFileReplacing(std::u16string_view from, std::u16string_view to);
+bool deleteFile(std::u16string_view path);
+// GetFileAttributesW: the path names an existing file or folder.
+bool fileExists(std::u16string_view path);
+// GetFileAttributesExW: the last-write time as one 64-bit FILETIME number, -1 when the path is
+// empty or the file is missing.
+int64_t lastWriteTime(std::u16string_view path);
+
+// ---- System -----------------------------------------------------------------------------------
+
+// GlobalMemoryStatusEx: total physical memory in bytes; false when it cannot be queried.
+bool physicalMemory(uint64_t& bytes);
+// The full path of the plug-in module (GetModuleHandleExW + GetModuleFileNameW); on POSIX the
+// running executable. A non-empty override (tests) wins on both.
+std::u16string modulePath();
+void setModulePathOverride(std::u16string_view path);
+// WritePrivateProfileStringW(section, key, value, file).
+bool writeProfileString(std::u16string_view file, std::u16string_view section,
+                        std::u16string_view key, std::u16string_view value);
+
+// ---- UTF-8 helpers for the CLI and tests (not for file contents, which go through code pages) --
+
+std::string toUtf8(std::u16string_view text);
+std::u16string fromUtf8(std::string_view bytes);
+
+} // namespace mv::platform

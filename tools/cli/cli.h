@@ -1,0 +1,34 @@
+// The `mirovel` command line: the parsed invocation and one entry point per format.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace mv::cli {
+
+// `mirovel [--ini FILE] COMMAND FILE [OPTIONS]`, with the settings store already pointed at FILE
+// of `--ini` when it was given.
+struct Invocation {
+    std::string command;              // info, table, outline, source, copy, edit
+    std::u16string file;              // the document, as given
+    std::vector<std::string> options; // everything after FILE, unparsed
+};
+
+// Exit codes: 0 success, 1 the file could not be loaded or an edit was refused, 2 usage error.
+constexpr int ExitOk = 0;
+constexpr int ExitLoadFailed = 1;
+constexpr int ExitUsage = 2;
+
+// Each runs one command for a file of its format and writes UTF-8 to stdout, errors to stderr.
+int runCsvCommand(const Invocation& invocation);
+int runJsonCommand(const Invocation& invocation);
+int runXmlCommand(const Invocation& invocation);
+
+// Shared output helpers.
+void writeOut(std::u16string_view text);
+void writeErr(std::u16string_view text);
+// A cell or outline field as `table` and `outline` print it: \\, \t, \r, \n escaped.
+std::u16string escapeField(std::u16string_view text);
+
+} // namespace mv::cli

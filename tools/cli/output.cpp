@@ -1,0 +1,47 @@
+// Output helpers of the command line: UTF-8 on both streams, binary so LF stays LF.
+#include "cli.h"
+
+#include "platform/platform.h"
+
+#include <cstdio>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace mv::cli {
+
+namespace {
+void writeTo(std::FILE* stream, std::u16string_view text) {
+#ifdef _WIN32
+    static const bool binary = [] {
+        _setmode(_fileno(stdout), _O_BINARY);
+        _setmode(_fileno(stderr), _O_BINARY);
+        return true;
+    }();
+    (void)binary;
+#endif
+    const std::string bytes = platform::toUtf8(text);
+    std::fwrite(bytes.data(), 1, bytes.size(), stream);
+}
+} // namespace
+
+void writeOut(std::u16string_view text) { writeTo(stdout, text); }
+void writeErr(std::u16string_view text) { writeTo(stderr, text); }
+
+std::u16string escapeField(std::u16string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (const char16_t c : text) {
+        switch (c) {
+        case u'\\': out += u"\\\\"; break;
+        case u'\t': out += u"\\t"; break;
+        case u'\r': out += u"\\r"; break;
+        case u'\n': out += u"\\n"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace mv::cli
