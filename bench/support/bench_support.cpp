@@ -1,0 +1,69 @@
+// Timing, peak-memory and report helpers shared by the benchmark programs.
+#include "bench_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace mv::bench {
+
+double sizeScale() {
+    const char* text = std::getenv("BENCH_SIZE");
+    if (text == nullptr || *text == 0) {
+        return 1.0;
+    }
+    const double value = std::atof(text);
+    return value > 0 ? value : 1.0;
+}
+
+std::string dataDir() {
+    const char* dir = std::getenv("BENCH_DATA");
+    std::string path = dir != nullptr && *dir != 0 ? dir : "bench-data";
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+uint64_t peakBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
+        }
+    }
+    return 0;
+}
+
+void resetPeak() {
+    // Writing 5 to clear_refs resets VmHWM to the current resident size.
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
+
+void report(const std::string& job, double ours, const std::string& unit,
+            const std::vector<std::pair<std::string, double>>& peers, double peakRatio) {
+    std::printf("%-28s %12.2f %-6s", job.c_str(), ours, unit.c_str());
+    for (const auto& [name, value] : peers) {
+        std::printf("  %s %.2f", name.c_str(), value);
+        if (value > 0 && ours > 0) {
+            const bool lowerIsBetter = unit == "s" || unit == "ms" || unit == "x";
+            std::printf(" (%.2fx)", lowerIsBetter ? value / ours : ours / value);
+        }
+    }
+    if (peakRatio >= 0) {
+        std::printf("  peak %.2fx file", peakRatio);
+    }
+    std::printf("\nBENCH job=%s ours=%.3f unit=%s", job.c_str(), ours, unit.c_str());
+    for (const auto& [name, value] : peers) {
+        std::printf(" peer.%s=%.3f", name.c_str(), value);
+    }
+    if (peakRatio >= 0) {
+        std::printf(" peak=%.2f", peakRatio);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+} // namespace mv::bench

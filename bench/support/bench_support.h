@@ -1,0 +1,40 @@
+// Timing, peak-memory and report helpers shared by the benchmark programs.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace mv::bench {
+
+// Scale factor for generated inputs from BENCH_SIZE (1.0 by default; 0.1 for a quick run).
+double sizeScale();
+// A folder for generated inputs that survives between runs (build/bench/data).
+std::string dataDir();
+
+// Best wall time in seconds of `repeats` calls of `fn`.
+template <typename Fn> double bestSeconds(int repeats, Fn&& fn) {
+    double best = 1e300;
+    for (int i = 0; i < repeats; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        fn();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        if (took.count() < best) {
+            best = took.count();
+        }
+    }
+    return best;
+}
+
+// Peak resident memory of this process so far, in bytes (VmHWM); resetPeak starts a new window.
+uint64_t peakBytes();
+void resetPeak();
+
+// Prints the human-readable row and the machine-readable BENCH line:
+// BENCH job=<name> ours=<n> unit=<u> [peer.<name>=<n> ...] [peak=<x>]
+void report(const std::string& job, double ours, const std::string& unit,
+            const std::vector<std::pair<std::string, double>>& peers, double peakRatio = -1);
+
+} // namespace mv::bench

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the optimised benchmarks with the peer libraries and runs every one of them.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+"$root/scripts/install-deps.sh"
+peers=()
+[ -f /usr/include/simdjson.h ] || peers+=(libsimdjson-dev)
+[ -f /usr/include/rapidjson/document.h ] || peers+=(rapidjson-dev)
+[ -f /usr/include/pugixml.hpp ] || peers+=(libpugixml-dev)
+if [ ${#peers[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -q
+  $sudo apt-get install -y -q --no-install-recommends "${peers[@]}"
+fi
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j "$(nproc)"
+export BENCH_DATA="$root/build/bench/data"
+status=0
+for program in build/bench/bench/*_bench; do
+  [ -x "$program" ] || continue
+  echo "== $(basename "$program")"
+  "$program" || status=1
+done
+exit $status
