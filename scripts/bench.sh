@@ -8,6 +8,7 @@ peers=()
 [ -f /usr/include/simdjson.h ] || peers+=(libsimdjson-dev)
 [ -f /usr/include/rapidjson/document.h ] || peers+=(rapidjson-dev)
 [ -f /usr/include/pugixml.hpp ] || peers+=(libpugixml-dev)
+[ -f /usr/include/rapidxml/rapidxml.hpp ] || peers+=(librapidxml-dev)
 if [ ${#peers[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
