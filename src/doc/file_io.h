@@ -1,0 +1,24 @@
+// File services: the load size limit, reading a file whole and writing one through a temporary
+// file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace mv {
+
+// The `max-file-size` setting when it is a valid non-negative number, else defaultSizeLimit().
+int64_t loadSizeLimit();
+// A quarter of physical memory, kept between 500,000,000 bytes and 1 GiB.
+int64_t defaultSizeLimit();
+// "N bytes", "N bytes (x.x KB)" or "N bytes (x.x MB)".
+std::u16string formatByteSize(int64_t size);
+// A limit below 1 means no configured limit; 2147483647 bytes is always the ceiling. On failure
+// `bytes` is empty and `error` holds one fixed sentence.
+bool readWholeFile(std::u16string_view path, int64_t limit, std::string& bytes,
+                   std::u16string& error);
+// Replaces the file at `path` by exactly `bytes` through a temporary file in the same folder.
+bool writeFileSafely(std::u16string_view path, std::string_view bytes);
+
+} // namespace mv
