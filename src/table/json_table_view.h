@@ -1,0 +1,50 @@
+// JsonTableView: a JSON array of objects, an object or a value projected into a record table.
+#pragma once
+
+#include "table/table_model.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mv {
+
+struct JsonDocument;
+
+class JsonTableView : public ITableModel {
+public:
+    enum Mode : int32_t { Records = 0, Members = 1, SingleValue = 2 };
+
+    // `missingText` is the setting `missing-attribute-value`; `firstRecordOnly` the setting
+    // `skip-attributes-scan`. A null document or a negative node gives an empty table.
+    JsonTableView(const JsonDocument* document, int32_t sourceNode, std::u16string_view missingText,
+                  bool firstRecordOnly);
+
+    int32_t rowCount() const override;
+    int32_t columnCount() const override;
+    std::u16string cellText(int32_t row, int32_t column) const override;
+    bool isCommentRow(int32_t) const override { return false; }
+    bool isEditable(int32_t row, int32_t column) const override;
+
+    // The node behind a data cell, -1 for row 0, a missing member and out-of-range arguments.
+    int32_t cellNode(int32_t row, int32_t column) const;
+    // The record behind a data row, -1 for row 0 and out of range.
+    int32_t rowNode(int32_t row) const;
+
+    int32_t sourceNode() const { return sourceNode_; }
+    Mode mode() const { return mode_; }
+    const std::vector<std::u16string>& columns() const { return columns_; }
+
+private:
+    const JsonDocument* document_ = nullptr;
+    int32_t sourceNode_ = -1;
+    std::u16string missingText_;
+    Mode mode_ = SingleValue;
+    std::vector<std::u16string> columns_;
+    std::vector<int32_t> rowNodes_;
+    // One node per record and column, row after row; -1 where the record has no such member.
+    std::vector<int32_t> cellNodes_;
+};
+
+} // namespace mv

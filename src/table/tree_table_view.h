@@ -1,0 +1,130 @@
+// TreeTableView: the Name/Value outline of a JSON or XML tree as a two-column table.
+#pragma once
+
+#include "table/table_model.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mv {
+
+struct JsonDocument;
+struct XmlDocument;
+
+enum class OutlineKind : uint8_t {
+    Document = 0,
+    Element = 1, // also any other XML kind value
+    Attribute = 2,
+    Text = 3,
+    Comment = 4,
+    Cdata = 5,
+    ProcessingInstruction = 6,
+    Doctype = 7,
+    Object = 8,
+    Array = 9,
+    String = 10,
+    Number = 11,
+    Boolean = 12,
+    Null = 13, // also any other JSON kind value
+};
+
+// One visible row of the outline.
+struct OutlineRow {
+    int32_t node = 0;
+    // XML: the absolute attribute index of an attribute row, else -1. JSON: the position of an
+    // array element in its array (hidden elements counted), else -1.
+    int32_t subIndex = 0;
+    uint16_t depth = 0;
+    OutlineKind kind = OutlineKind::Document;
+    uint8_t hasChildren = 0;
+    uint8_t expanded = 0;
+    uint8_t isLast = 0; // the last child row of its parent; set on the root row
+};
+
+// No rebuild produces more rows, and one subtree expansion marks at most this many nodes.
+constexpr int32_t MaxOutlineRows = 2000000;
+
+// Runs of tab, LF and CR become one space (dropped at the start); trailing spaces are removed.
+std::u16string collapseBreaks(std::u16string_view text);
+
+class TreeTableView : public ITableModel {
+public:
+    // `expandLimit` is the setting `outline-expand-max`; negative values count as 0. The
+    // document must outlive the outline; value edits go to it through setRowValue.
+    TreeTableView(JsonDocument* document, int32_t expandLimit);
+    TreeTableView(XmlDocument* document, int32_t expandLimit);
+
+    int32_t rowCount() const override;
+    int32_t columnCount() const override { return 2; }
+    std::u16string cellText(int32_t row, int32_t column) const override;
+    bool isCommentRow(int32_t row) const override;
+    bool isEditable(int32_t row, int32_t column) const override;
+
+    const JsonDocument* jsonDocument() const { return json_; }
+    const XmlDocument* xmlDocument() const { return xml_; }
+    // The number of nodes of the document's node table.
+    int32_t nodeCount() const;
+
+    // An all-zero row when out of range.
+    OutlineRow rowAt(int32_t row) const;
+    bool isValidRow(int32_t row) const;
+    const std::vector<OutlineRow>& rows() const { return rows_; }
+    // The last rebuild stopped at MaxOutlineRows.
+    bool capped() const { return capped_; }
+    bool isNodeExpanded(int32_t node) const;
+
+    std::u16string rowLabel(int32_t node, int32_t subIndex) const;
+    std::u16string rowValue(int32_t node, int32_t subIndex) const;
+    // What the drawing shows in place of an empty value: "3 items", "{ }", an element's name,
+    // id or key attribute.
+    std::u16string rowSummary(int32_t row) const;
+
+    // Each returns whether something changed; the rows are rebuilt when it did.
+    bool toggleRow(int32_t row);
+    void expandAll();
+    void collapseAll();
+    bool expandSubtree(int32_t row);
+    // Opens the node's ancestors and returns the first row showing it, -1 when none.
+    int32_t revealNode(int32_t node, int32_t subIndex);
+    // The first row showing the node or its nearest shown ancestor; 0 (or -1 without rows).
+    int32_t rowOfNodeOrAncestor(int32_t node) const;
+
+    // Column 0 filters the Name, column 1 the Value; other columns are ignored.
+    void setOutlineFilter(int32_t column, std::u16string_view text, bool caseSensitive);
+    const std::u16string& nameFilter() const { return nameFilter_; }
+    const std::u16string& valueFilter() const { return valueFilter_; }
+    bool isFiltering() const { return !nameFilter_.empty() || !valueFilter_.empty(); }
+    // The host's find: opens every node whose name or value contains the text (no case).
+    bool expandMatches(std::u16string_view text);
+
+    // Hands a value edit of column 1 to the document; the document's message on refusal.
+    bool setRowValue(int32_t row, std::u16string_view text, std::u16string& error);
+    // Start and end offsets of the row in the document text; false when empty or out of range.
+    bool rowSourceRange(int32_t row, uint32_t& start, uint32_t& end) const;
+
+    void rebuildRows();
+    void autoExpand(int32_t limit);
+
+private:
+    void initialise(int32_t expandLimit);
+    bool nodeHasChildren(int32_t node) const;
+    int32_t parentOf(int32_t node) const;
+    bool nodeMatchesFilter(int32_t node, int32_t subIndex) const;
+    std::u16string filterLabel(int32_t node, const std::vector<int32_t>& positions) const;
+    std::vector<int32_t> arrayPositions() const;
+    bool markAncestors(int32_t node);
+
+    JsonDocument* json_ = nullptr;
+    XmlDocument* xml_ = nullptr;
+    std::vector<OutlineRow> rows_;
+    std::vector<uint8_t> expandedNodes_;
+    std::vector<uint8_t> keptNodes_;
+    std::u16string nameFilter_;
+    std::u16string valueFilter_;
+    bool caseSensitive_ = false;
+    bool capped_ = false;
+};
+
+} // namespace mv

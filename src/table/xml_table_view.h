@@ -1,0 +1,65 @@
+// XmlTableView: repeated XML child elements as records, or an element as a Key/Value list.
+#pragma once
+
+#include "table/table_model.h"
+#include "xml/xml_edit.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mv {
+
+struct XmlCell {
+    XmlEditTarget target; // kind None when the cell cannot be edited
+    int32_t element = -1; // a child element whose text the cell shows, -1 when none
+    std::u16string text;  // the fixed text shown when isLiteral is set
+    bool isLiteral = false;
+};
+
+class XmlTableView : public ITableModel {
+public:
+    // `recordName` selects the records; empty lets the table choose the most repeated child
+    // name. A null document or a negative node gives an empty Key/Value table.
+    XmlTableView(const XmlDocument* document, int32_t sourceNode, std::u16string_view recordName);
+
+    int32_t rowCount() const override;
+    int32_t columnCount() const override;
+    std::u16string cellText(int32_t row, int32_t column) const override;
+    bool isCommentRow(int32_t) const override { return false; }
+    bool isEditable(int32_t row, int32_t column) const override;
+
+    // The cell, or an empty cell for row 0 and out-of-range arguments.
+    XmlCell cellAt(int32_t row, int32_t column) const;
+    // The record element (or the Key/Value row's node), -1 for row 0 and out of range.
+    int32_t rowNode(int32_t row) const;
+
+    int32_t sourceNode() const { return sourceNode_; }
+    bool keyValue() const { return keyValue_; }
+    const std::vector<std::u16string>& columns() const { return columns_; }
+
+private:
+    // XmlCell without its own string: tables of many records keep 20 bytes per cell.
+    struct StoredCell {
+        XmlEditKind kind = XmlEditKind::None;
+        int32_t node = -1;
+        int32_t attribute = -1;
+        int32_t element = -1;
+        int32_t literal = -1; // index into literals_
+    };
+
+    void buildKeyValue();
+    const StoredCell* storedCell(int32_t row, int32_t column) const;
+    int32_t literalIndex(std::u16string_view text);
+
+    const XmlDocument* document_ = nullptr;
+    int32_t sourceNode_ = -1;
+    bool keyValue_ = false;
+    std::vector<std::u16string> columns_;
+    std::vector<int32_t> rowNodes_;
+    std::vector<StoredCell> cells_; // row after row, columns_.size() per row
+    std::vector<std::u16string> literals_;
+};
+
+} // namespace mv
