@@ -55,10 +55,10 @@ char16_t upperChar(char16_t c);
 class File {
 public:
     enum class Mode {
-        Read,            // generic read; share read, write and delete; open existing
-        ReadShared,      // generic read; share read and write; open existing
-        WriteTruncate,   // generic write; no sharing; create always
-        WriteCreateNew,  // generic write; no sharing; create new (fails when it exists)
+        Read,           // generic read; share read, write and delete; open existing
+        ReadShared,     // generic read; share read and write; open existing
+        WriteTruncate,  // generic write; no sharing; create always
+        WriteCreateNew, // generic write; no sharing; create new (fails when it exists)
     };
 
     File() = default;

@@ -1,0 +1,23 @@
+// The own UTF-8 codec: the conversions of code page 65001 with the system's replacement rules,
+// and the strict decoder that both builds use as the fast path for well-formed input.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace mv::platform::detail {
+
+// UTF-8 to UTF-16 as MultiByteToWideChar(65001, 0) does it: each maximal ill-formed subpart
+// (overlong forms, encoded surrogates, code points above U+10FFFF, cut-off sequences) becomes
+// one U+FFFD.
+std::u16string utf8ToText(const char* bytes, size_t length);
+
+// Decodes strictly well-formed UTF-8 into `text` and returns true; returns false (with `text`
+// unspecified) at the first ill-formed sequence.
+bool utf8ToTextStrict(const char* bytes, size_t length, std::u16string& text);
+
+// UTF-16 to UTF-8 as WideCharToMultiByte(65001, 0) does it: a lone surrogate becomes U+FFFD.
+std::string textToUtf8(std::u16string_view text);
+
+} // namespace mv::platform::detail

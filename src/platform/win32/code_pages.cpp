@@ -1,0 +1,66 @@
+// Windows code pages through MultiByteToWideChar and WideCharToMultiByte.
+#include "platform/platform.h"
+#include "platform/win32/wide.h"
+
+#include <climits>
+#include <windows.h>
+
+namespace mv::platform {
+
+uint32_t systemAnsiCodePage() {
+    return GetACP();
+}
+
+std::u16string bytesToText(uint32_t codePage, const char* bytes, size_t length) {
+    std::u16string text;
+    if (length == 0 || length > INT_MAX) {
+        return text;
+    }
+    const int n = static_cast<int>(length);
+    const int units = MultiByteToWideChar(codePage, 0, bytes, n, nullptr, 0);
+    if (units <= 0) {
+        return text;
+    }
+    text.resize(static_cast<size_t>(units));
+    const int got = MultiByteToWideChar(codePage, 0, bytes, n, detail::wide(text.data()), units);
+    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    return text;
+}
+
+bool textToBytes(uint32_t codePage, std::u16string_view text, bool checkDefaultChar,
+                 std::string& bytes, bool* usedDefaultChar) {
+    bytes.clear();
+    if (usedDefaultChar != nullptr) {
+        *usedDefaultChar = false;
+    }
+    if (text.empty()) {
+        return true;
+    }
+    if (text.size() > INT_MAX) {
+        return false;
+    }
+    const int n = static_cast<int>(text.size());
+    const DWORD flags = checkDefaultChar ? WC_NO_BEST_FIT_CHARS : 0;
+    BOOL usedDefault = FALSE;
+    BOOL* usedPtr = checkDefaultChar ? &usedDefault : nullptr;
+    const int size =
+        WideCharToMultiByte(codePage, flags, detail::wide(text), n, nullptr, 0, nullptr, usedPtr);
+    if (size <= 0) {
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(size));
+    usedDefault = FALSE;
+    const int got = WideCharToMultiByte(codePage, flags, detail::wide(text), n, bytes.data(), size,
+                                        nullptr, usedPtr);
+    if (got <= 0) {
+        bytes.clear();
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(got));
+    if (usedDefaultChar != nullptr) {
+        *usedDefaultChar = usedDefault != FALSE;
+    }
+    return true;
+}
+
+} // namespace mv::platform

@@ -1,0 +1,145 @@
+// Files through the Win32 calls the plug-in names.
+#include "platform/platform.h"
+#include "platform/win32/wide.h"
+
+#include <windows.h>
+
+namespace mv::platform {
+
+namespace {
+HANDLE handleOf(intptr_t value) {
+    return reinterpret_cast<HANDLE>(value);
+}
+} // namespace
+
+File::~File() {
+    close();
+}
+
+File::File(File&& other) noexcept : handle_(other.handle_) {
+    other.handle_ = Invalid;
+}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = other.handle_;
+        other.handle_ = Invalid;
+    }
+    return *this;
+}
+
+File File::open(std::u16string_view path, Mode mode) {
+    File file;
+    DWORD access = GENERIC_READ;
+    DWORD share = 0;
+    DWORD disposition = OPEN_EXISTING;
+    switch (mode) {
+    case Mode::Read:
+        share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+        break;
+    case Mode::ReadShared:
+        share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+        break;
+    case Mode::WriteTruncate:
+        access = GENERIC_WRITE;
+        disposition = CREATE_ALWAYS;
+        break;
+    case Mode::WriteCreateNew:
+        access = GENERIC_WRITE;
+        disposition = CREATE_NEW;
+        break;
+    }
+    const std::wstring name = detail::terminated(path);
+    const HANDLE h = CreateFileW(name.c_str(), access, share, nullptr, disposition,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        file.handle_ = reinterpret_cast<intptr_t>(h);
+    }
+    return file;
+}
+
+bool File::size(int64_t& bytes) const {
+    LARGE_INTEGER value;
+    if (!isOpen() || !GetFileSizeEx(handleOf(handle_), &value)) {
+        return false;
+    }
+    bytes = value.QuadPart;
+    return true;
+}
+
+bool File::read(void* buffer, uint32_t count, uint32_t& got) {
+    DWORD n = 0;
+    const bool ok = isOpen() && ReadFile(handleOf(handle_), buffer, count, &n, nullptr);
+    got = ok ? n : 0;
+    return ok;
+}
+
+bool File::write(const void* buffer, uint32_t count, uint32_t& written) {
+    DWORD n = 0;
+    const bool ok = isOpen() && WriteFile(handleOf(handle_), buffer, count, &n, nullptr);
+    written = ok ? n : 0;
+    return ok;
+}
+
+bool File::flush() {
+    return isOpen() && FlushFileBuffers(handleOf(handle_));
+}
+
+void File::close() {
+    if (isOpen()) {
+        CloseHandle(handleOf(handle_));
+        handle_ = Invalid;
+    }
+}
+
+bool createTempFile(std::u16string_view folder, std::u16string_view prefix, std::u16string& path) {
+    path.clear();
+    wchar_t buffer[MAX_PATH] = {};
+    const std::wstring dir = detail::terminated(folder);
+    const std::wstring stem = detail::terminated(prefix);
+    if (GetTempFileNameW(dir.c_str(), stem.c_str(), 0, buffer) == 0) {
+        return false;
+    }
+    path = detail::fromWide(buffer, wcslen(buffer));
+    return true;
+}
+
+bool replaceFile(std::u16string_view target, std::u16string_view replacement) {
+    const std::wstring to = detail::terminated(target);
+    const std::wstring from = detail::terminated(replacement);
+    return ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_WRITE_THROUGH, nullptr,
+                        nullptr) != FALSE;
+}
+
+bool moveFileReplacing(std::u16string_view from, std::u16string_view to) {
+    const std::wstring a = detail::terminated(from);
+    const std::wstring b = detail::terminated(to);
+    return MoveFileExW(a.c_str(), b.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
+           FALSE;
+}
+
+bool deleteFile(std::u16string_view path) {
+    const std::wstring name = detail::terminated(path);
+    return DeleteFileW(name.c_str()) != FALSE;
+}
+
+bool fileExists(std::u16string_view path) {
+    const std::wstring name = detail::terminated(path);
+    return !path.empty() && GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+int64_t lastWriteTime(std::u16string_view path) {
+    if (path.empty()) {
+        return -1;
+    }
+    const std::wstring name = detail::terminated(path);
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) {
+        return -1;
+    }
+    return static_cast<int64_t>((static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                                data.ftLastWriteTime.dwLowDateTime);
+}
+
+} // namespace mv::platform

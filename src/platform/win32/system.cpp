@@ -1,0 +1,58 @@
+// System facts through Win32: memory, the plug-in module's path and INI writes.
+#include "platform/platform.h"
+#include "platform/win32/wide.h"
+
+#include <windows.h>
+
+namespace mv::platform {
+
+namespace {
+std::u16string& modulePathOverride() {
+    static std::u16string path;
+    return path;
+}
+} // namespace
+
+bool physicalMemory(uint64_t& bytes) {
+    MEMORYSTATUSEX status = {};
+    status.dwLength = sizeof status;
+    if (!GlobalMemoryStatusEx(&status)) {
+        return false;
+    }
+    bytes = status.ullTotalPhys;
+    return true;
+}
+
+std::u16string modulePath() {
+    if (!modulePathOverride().empty()) {
+        return modulePathOverride();
+    }
+    // The module that holds this code: the plug-in DLL, or the program it is linked into.
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR>(&modulePathOverride), &module)) {
+        return std::u16string();
+    }
+    wchar_t buffer[MAX_PATH] = {};
+    const DWORD n = GetModuleFileNameW(module, buffer, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) {
+        return std::u16string();
+    }
+    return detail::fromWide(buffer, n);
+}
+
+void setModulePathOverride(std::u16string_view path) {
+    modulePathOverride() = std::u16string(path);
+}
+
+bool writeProfileString(std::u16string_view file, std::u16string_view section,
+                        std::u16string_view key, std::u16string_view value) {
+    const std::wstring f = detail::terminated(file);
+    const std::wstring s = detail::terminated(section);
+    const std::wstring k = detail::terminated(key);
+    const std::wstring v = detail::terminated(value);
+    return WritePrivateProfileStringW(s.c_str(), k.c_str(), v.c_str(), f.c_str()) != FALSE;
+}
+
+} // namespace mv::platform
