@@ -1,0 +1,183 @@
+// ViewerState: the record of one viewer window, its control IDs, private messages and timers.
+#pragma once
+
+#include "config/themes.h"
+#include "ui/gdi.h"
+#include "ui/loader_thread.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mv {
+
+class ITableModel;
+class CsvModel;
+class JsonTableView;
+class XmlTableView;
+class RowView;
+class TreeTableView;
+struct JsonDocument;
+struct XmlDocument;
+namespace detail {
+struct LoadedDoc;
+}
+
+// Control IDs of the viewer's children.
+constexpr int ID_GRID = 1001;
+constexpr int ID_STATUS = 1002;
+constexpr int ID_LOADING = 1003;
+constexpr int ID_TREE = 1004;
+constexpr int ID_TABS = 1005;
+constexpr int ID_SOURCE = 1006;
+constexpr int ID_VALUE_PANE = 1007;
+// Filter edit of grid column c has the ID ID_FILTER_BASE + c.
+constexpr int ID_FILTER_BASE = 2000;
+// Menu commands start here; the command handler takes every ID at or above it.
+constexpr int ID_MENU_FIRST = 5000;
+
+// Private messages of the viewer window; both carry no parameters.
+constexpr UINT WM_APP_FOCUS = WM_APP + 101;
+constexpr UINT WM_APP_LOADED = WM_APP + 102;
+
+// Timers of the viewer window.
+constexpr UINT_PTR TIMER_START_LOAD = 1;
+constexpr UINT_PTR TIMER_FILTER = 2;
+constexpr UINT FILTER_DELAY_MS = 250;
+
+// Subclass ID of every child control the viewer subclasses.
+constexpr UINT_PTR VIEWER_SUBCLASS_ID = 1;
+
+// One viewer window: the loaded document, the view settings, colours, fonts, the current cell
+// and the menus. Reached from the window's GWLP_USERDATA; owned by the window and destroyed
+// on WM_NCDESTROY. Child window handles are not owned: children die with the viewer.
+struct ViewerState {
+    ViewerState();
+    ~ViewerState();
+    ViewerState(const ViewerState&) = delete;
+    ViewerState& operator=(const ViewerState&) = delete;
+
+    HWND hwnd = nullptr;
+    std::u16string filePath;
+    HWND grid = nullptr;
+    HWND header = nullptr;
+    HWND statusBar = nullptr;
+    HWND loadingLabel = nullptr;
+    HWND treePane = nullptr; // JSON and XML only
+    HWND tabStrip = nullptr;
+    HWND sourceView = nullptr;
+    HWND valuePane = nullptr;
+    bool valuePaneShown = true;
+    int32_t valuePaneHeight = 0; // 0: not yet set
+    bool splitterDrag = false;
+    // One slot per grid column; the line-number column's slot stays null.
+    std::vector<HWND> filterEdits;
+    // One bit per model column, set = hidden.
+    std::vector<bool> hiddenColumns;
+
+    // Documents and models. Their declaration order makes the default teardown release them
+    // as the viewer must: outline, rowView, xmlRecords, xmlDocument, jsonRecords,
+    // jsonDocument, csvModel.
+    std::unique_ptr<CsvModel> csvModel;
+    bool isJson = false;
+    std::unique_ptr<JsonDocument> jsonDocument;
+    std::unique_ptr<JsonTableView> jsonRecords;
+    int32_t jsonRecordsNode = -1;
+    bool isXml = false;
+    std::unique_ptr<XmlDocument> xmlDocument;
+    std::unique_ptr<XmlTableView> xmlRecords;
+    int32_t xmlRecordsNode = -1;
+    std::unique_ptr<RowView> rowView;
+    std::unique_ptr<TreeTableView> outline;
+    bool treeOutline = true;
+    int32_t recordArrayNode = -2; // -2 not yet computed, -1 none
+    int32_t recordArrayCount = 0;
+    int32_t hoverRow = -1;
+    ImageListOwner rowHeightImages;
+
+    // The grid colours in theme-slot order (Text .. Accent) plus the theme's dark flag.
+    GridColors colors;
+    SourcePalette sourceColors;
+    BrushOwner filterBrush;
+    BrushOwner backBrush;
+    BrushOwner valuePaneBrush;
+    FontOwner gridFont;
+    FontOwner boldFont;
+    FontOwner sourceFont;
+    FontOwner italicFont;
+    std::u16string filterHint;
+    int32_t filterAlign = 1; // 0 left, 1 centre, 2 right
+    int32_t currentTab = 0;  // 0 Data, 1 Source
+    int32_t hoverTab = -1;
+    int32_t pendingFilter = -1;
+    bool sourceStale = true;
+    bool sourceFromEdits = false;
+
+    LoaderThread loaderThread;
+    std::shared_ptr<detail::LoadedDoc> pendingDoc;
+
+    std::u16string fontFace;
+    int32_t fontSize = 16;
+    int32_t fontWeight = 0;
+    uint32_t dpi = 96;
+    bool loaded = false;
+    bool editMode = false;
+    bool filterRowShown = true;
+    bool showLineNumbers = false;
+    bool decimalAlign = true;
+    bool headerRow = true;
+    bool mayTakeFocus = false;
+    bool endingEdit = false;
+    bool promptOpen = false;
+    bool delimiterAuto = true;
+    bool commentsAuto = false;
+    int32_t commentsMode = 0;
+    std::u16string encodingName;
+    char16_t delimiter = 0; // 0 = automatic
+    int32_t currentRow = -1;
+    int32_t currentColumn = -1;
+    uint64_t keysBlockedUntil = 0;
+    HWND cellEditor = nullptr;
+    int32_t editRow = -1;
+    int32_t editColumn = -1;
+    std::u16string searchText;
+    uint32_t searchFlags = 0;
+    int32_t searchRow = 0;
+    int32_t searchColumn = 0;
+    int32_t searchOffset = 1;
+    std::vector<int32_t> intPartWidths;
+    std::vector<bool> numericColumns;
+    MenuOwner contextMenu;
+    MenuOwner encodingMenu;
+    MenuOwner delimiterMenu;
+    MenuOwner commentsMenu;
+    HMENU themeMenu = nullptr;    // submenu of contextMenu, destroyed with it
+    HMENU copyNodeMenu = nullptr; // submenu of contextMenu, destroyed with it
+
+    // Derived values, computed on demand.
+    bool outlineMode() const { return treeOutline && outline != nullptr; }
+    // The table the grid shows: the outline in outline mode, else the record table of XML or
+    // JSON, else the CSV model. Null before loading.
+    ITableModel* activeModel() const;
+    // 1 when the line-number column "#" is grid column 0.
+    int32_t firstDataColumn() const { return showLineNumbers ? 1 : 0; }
+    // firstDataColumn plus the active model's column count (without a rowView, only the former).
+    int32_t gridColumnCount() const;
+    int32_t modelColumn(int32_t gridColumn) const { return gridColumn - firstDataColumn(); }
+};
+
+// The record of a viewer window, or null while the user data is not (or no longer) set.
+inline ViewerState* viewerFromWindow(HWND window) {
+    return window ? reinterpret_cast<ViewerState*>(GetWindowLongPtrW(window, GWLP_USERDATA))
+                  : nullptr;
+}
+
+// A child handle that is a live window; every use of a child goes through this check.
+inline bool isWindow(HWND window) {
+    return window != nullptr && IsWindow(window) != FALSE;
+}
+
+} // namespace mv
