@@ -1,0 +1,759 @@
+// The tolerant XML scanner, the document loader and the accessors of the node tables.
+#include "xml/xml_document.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define MV_XML_SSE2 1
+#endif
+
+namespace mv {
+
+namespace detail {
+namespace {
+
+constexpr uint32_t NotFound = 0xFFFFFFFFu;
+
+inline bool isBlank(char16_t c) {
+    return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t';
+}
+
+// Ends an element name, a PI target or an attribute name.
+inline bool isNameEnd(char16_t c) {
+    return c <= u' ' ? isBlank(c) : (c == u'/' || c == u'=' || c == u'>');
+}
+
+#ifdef MV_XML_SSE2
+inline uint32_t firstBit(uint32_t mask) {
+    return static_cast<uint32_t>(__builtin_ctz(mask));
+}
+#endif
+
+// The first `a` in [from, end), or `end`.
+inline uint32_t findUnit(const char16_t* s, uint32_t from, uint32_t end, char16_t a) {
+    uint32_t i = from;
+#ifdef MV_XML_SSE2
+    const __m128i va = _mm_set1_epi16(static_cast<short>(a));
+    for (; i + 8 <= end; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, va)));
+        if (mask != 0) {
+            return i + firstBit(mask) / 2;
+        }
+    }
+#endif
+    for (; i < end; ++i) {
+        if (s[i] == a) {
+            return i;
+        }
+    }
+    return end;
+}
+
+// The first of `a`, `b` or `c` in [from, end), or `end`.
+inline uint32_t findAny3(const char16_t* s, uint32_t from, uint32_t end, char16_t a, char16_t b,
+                         char16_t c) {
+    uint32_t i = from;
+#ifdef MV_XML_SSE2
+    const __m128i va = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i vb = _mm_set1_epi16(static_cast<short>(b));
+    const __m128i vc = _mm_set1_epi16(static_cast<short>(c));
+    for (; i + 8 <= end; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)), _mm_cmpeq_epi16(v, vc));
+        const uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(hit));
+        if (mask != 0) {
+            return i + firstBit(mask) / 2;
+        }
+    }
+#endif
+    for (; i < end; ++i) {
+        const char16_t u = s[i];
+        if (u == a || u == b || u == c) {
+            return i;
+        }
+    }
+    return end;
+}
+
+// The start of the first occurrence of the three units `pattern` in [from, end), or NotFound.
+inline uint32_t findTerminator(const char16_t* s, uint32_t from, uint32_t end,
+                               const char16_t* pattern) {
+    uint32_t i = from;
+    while (end - i >= 3) {
+        i = findUnit(s, i, end - 2, pattern[0]);
+        if (i >= end - 2) {
+            break;
+        }
+        if (s[i + 1] == pattern[1] && s[i + 2] == pattern[2]) {
+            return i;
+        }
+        ++i;
+    }
+    return NotFound;
+}
+
+// True when [from, to) holds only tab, line feed, carriage return and space.
+inline bool onlyBlanks(const char16_t* s, uint32_t from, uint32_t to) {
+    for (uint32_t i = from; i < to; ++i) {
+        if (!isBlank(s[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+inline bool startsWith(const char16_t* s, uint32_t at, uint32_t end, const char16_t* lit,
+                       uint32_t litLength) {
+    return end - at >= litLength && std::memcmp(s + at, lit, litLength * sizeof(char16_t)) == 0;
+}
+
+// One open element. Same-named elements are hard to find by walking the stack when an end tag
+// matches nothing deep inside a big document, so open elements of one name bucket are chained:
+// a stray end tag then costs the open elements of its bucket, not the whole stack.
+struct OpenElement {
+    int32_t node;
+    int32_t lastChild;
+    int32_t belowInBucket; // stack position of the next open element of the same bucket, or -1
+    uint32_t bucket;
+};
+
+constexpr uint32_t BucketCount = 4096;
+
+inline uint32_t nameBucket(const char16_t* s, uint32_t start, uint32_t length) {
+    if (length == 0) {
+        return 0;
+    }
+    const uint32_t h = length * 0x9E3779B1u ^ static_cast<uint32_t>(s[start]) * 0x85EBCA77u ^
+                       static_cast<uint32_t>(s[start + length - 1]) * 0xC2B2AE3Du ^
+                       static_cast<uint32_t>(s[start + length / 2]) * 0x27D4EB2Fu;
+    return (h ^ (h >> 15)) & (BucketCount - 1);
+}
+
+class Scanner {
+public:
+    explicit Scanner(XmlDocument& document)
+        : doc_(document), s_(document.text.data()), n_(static_cast<uint32_t>(document.text.size())),
+          bucketTop_(BucketCount, -1) {}
+
+    // Returns whether an element was found at the top level.
+    bool run() {
+        XmlNode document;
+        document.kind = XmlKind::Document;
+        document.sourceStart = 0;
+        document.sourceEnd = n_;
+        doc_.nodes.push_back(document);
+        documentLastChild_ = -1;
+
+        uint32_t i = 0;
+        while (i < n_) {
+            if (s_[i] != u'<') {
+                const uint32_t lt = findUnit(s_, i, n_, u'<');
+                if (!onlyBlanks(s_, i, lt)) {
+                    XmlNode& text = append(XmlKind::Text, i);
+                    text.contentStart = i;
+                    text.contentLength = lt - i;
+                    text.sourceEnd = lt;
+                }
+                i = lt;
+                continue;
+            }
+            i = markup(i);
+        }
+        if (!open_.empty()) {
+            for (const OpenElement& element : open_) {
+                doc_.nodes[static_cast<size_t>(element.node)].sourceEnd = n_;
+            }
+            malformed_ = true;
+        }
+        doc_.malformed = malformed_;
+        return sawTopElement_;
+    }
+
+private:
+    // Appends a node with the innermost open element (or the Document) as its parent.
+    XmlNode& append(XmlKind kind, uint32_t sourceStart) {
+        const int32_t index = static_cast<int32_t>(doc_.nodes.size());
+        int32_t parent = 0;
+        int32_t* lastChild = &documentLastChild_;
+        if (!open_.empty()) {
+            parent = open_.back().node;
+            lastChild = &open_.back().lastChild;
+        } else if (kind == XmlKind::Element) {
+            sawTopElement_ = true;
+        }
+        XmlNode& parentNode = doc_.nodes[static_cast<size_t>(parent)];
+        if (*lastChild < 0) {
+            parentNode.firstChild = index;
+        } else {
+            doc_.nodes[static_cast<size_t>(*lastChild)].nextSibling = index;
+        }
+        ++parentNode.childCount;
+        *lastChild = index;
+
+        XmlNode node;
+        node.kind = kind;
+        node.sourceStart = sourceStart;
+        node.parent = parent;
+        doc_.nodes.push_back(node);
+        return doc_.nodes.back();
+    }
+
+    // A construct starting with '<' at `at`; returns the position after it.
+    uint32_t markup(uint32_t at) {
+        const uint32_t next = at + 1;
+        if (next < n_ && s_[next] == u'!') {
+            if (startsWith(s_, at, n_, u"<!--", 4)) {
+                return bodyNode(at, XmlKind::Comment, 4, u"-->");
+            }
+            if (startsWith(s_, at, n_, u"<![CDATA[", 9)) {
+                return bodyNode(at, XmlKind::Cdata, 9, u"]]>");
+            }
+            return declaration(at);
+        }
+        if (next < n_ && s_[next] == u'?') {
+            return processingInstruction(at);
+        }
+        return tag(at);
+    }
+
+    // A comment or CDATA section: the body runs to the terminator, or to the end of the text
+    // when it has none (nothing of the body is dropped then).
+    uint32_t bodyNode(uint32_t at, XmlKind kind, uint32_t openerLength, const char16_t* closer) {
+        const uint32_t bodyStart = at + openerLength;
+        const uint32_t close = findTerminator(s_, bodyStart, n_, closer);
+        const uint32_t bodyEnd = close == NotFound ? n_ : close;
+        const uint32_t end = close == NotFound ? n_ : close + 3;
+        XmlNode& node = append(kind, at);
+        node.contentStart = bodyStart;
+        node.contentLength = bodyEnd - bodyStart;
+        node.sourceEnd = end;
+        return end;
+    }
+
+    uint32_t processingInstruction(uint32_t at) {
+        const uint32_t targetStart = at + 2;
+        uint32_t close = NotFound;
+        for (uint32_t q = findUnit(s_, targetStart, n_, u'?'); q + 1 < n_;
+             q = findUnit(s_, q + 1, n_, u'?')) {
+            if (s_[q + 1] == u'>') {
+                close = q;
+                break;
+            }
+        }
+        const uint32_t dataLimit = close == NotFound ? n_ : close;
+        const uint32_t end = close == NotFound ? n_ : close + 2;
+        uint32_t targetEnd = targetStart;
+        while (targetEnd < dataLimit && !isNameEnd(s_[targetEnd])) {
+            ++targetEnd;
+        }
+        const uint32_t targetLength = targetEnd - targetStart;
+        if (targetLength == 3 && (s_[targetStart] | 0x20) == u'x' &&
+            (s_[targetStart + 1] | 0x20) == u'm' && (s_[targetStart + 2] | 0x20) == u'l') {
+            return end; // the XML declaration makes no node
+        }
+        uint32_t dataStart = targetEnd;
+        while (dataStart < dataLimit && isBlank(s_[dataStart])) {
+            ++dataStart;
+        }
+        XmlNode& node = append(XmlKind::ProcessingInstruction, at);
+        node.nameStart = targetStart;
+        node.nameLength = targetLength;
+        node.contentStart = dataStart;
+        node.contentLength = dataLimit - dataStart;
+        node.sourceEnd = end;
+        return end;
+    }
+
+    // `<!...>` other than a comment or CDATA: the first '>' outside quotes and brackets ends it.
+    uint32_t declaration(uint32_t at) {
+        uint32_t i = at + 2;
+        int64_t depth = 0;
+        uint32_t end = n_;
+        while (i < n_) {
+            const char16_t c = s_[i];
+            if (c == u'"' || c == u'\'') {
+                const uint32_t q = findUnit(s_, i + 1, n_, c);
+                i = q == n_ ? n_ : q + 1;
+                continue;
+            }
+            if (c == u'[') {
+                ++depth;
+            } else if (c == u']') {
+                --depth;
+            } else if (c == u'>' && depth < 1) {
+                end = i + 1;
+                break;
+            }
+            ++i;
+        }
+        if (startsWith(s_, at, n_, u"<!DOCTYPE", 9)) {
+            XmlNode& node = append(XmlKind::Doctype, at);
+            node.sourceEnd = end;
+        }
+        return end;
+    }
+
+    // The first '>' outside quotes from `from`, or the end of the text.
+    uint32_t tagClose(uint32_t from) const {
+        uint32_t i = from;
+        for (;;) {
+            i = findAny3(s_, i, n_, u'>', u'"', u'\'');
+            if (i >= n_ || s_[i] == u'>') {
+                return i;
+            }
+            const uint32_t q = findUnit(s_, i + 1, n_, s_[i]);
+            if (q >= n_) {
+                return n_;
+            }
+            i = q + 1;
+        }
+    }
+
+    uint32_t tag(uint32_t at) {
+        uint32_t i = at + 1;
+        const bool endTag = i < n_ && s_[i] == u'/';
+        if (endTag) {
+            ++i;
+        }
+        while (i < n_ && isBlank(s_[i])) {
+            ++i;
+        }
+        const uint32_t nameStart = i;
+        while (i < n_ && !isNameEnd(s_[i])) {
+            ++i;
+        }
+        const uint32_t nameEnd = i;
+        const uint32_t gt = tagClose(nameEnd);
+        const uint32_t end = gt < n_ ? gt + 1 : n_;
+        if (endTag) {
+            closeElement(nameStart, nameEnd - nameStart, end);
+            return end;
+        }
+
+        const int32_t index = static_cast<int32_t>(doc_.nodes.size());
+        {
+            XmlNode& node = append(XmlKind::Element, at);
+            node.nameStart = nameStart;
+            node.nameLength = nameEnd - nameStart;
+            node.sourceEnd = end;
+        }
+        if (nameEnd < gt) {
+            parseAttributes(index, nameEnd, gt);
+        }
+        uint32_t last = gt;
+        while (last > nameEnd && isBlank(s_[last - 1])) {
+            --last;
+        }
+        const bool selfClosing = last > nameEnd && s_[last - 1] == u'/';
+        if (!selfClosing) {
+            const uint32_t bucket = nameBucket(s_, nameStart, nameEnd - nameStart);
+            open_.push_back(OpenElement{index, -1, bucketTop_[bucket], bucket});
+            bucketTop_[bucket] = static_cast<int32_t>(open_.size() - 1);
+        }
+        return end;
+    }
+
+    bool sameName(int32_t node, uint32_t nameStart, uint32_t nameLength) const {
+        const XmlNode& element = doc_.nodes[static_cast<size_t>(node)];
+        return element.nameLength == nameLength &&
+               std::memcmp(s_ + element.nameStart, s_ + nameStart, nameLength * sizeof(char16_t)) ==
+                   0;
+    }
+
+    void pop() {
+        bucketTop_[open_.back().bucket] = open_.back().belowInBucket;
+        open_.pop_back();
+    }
+
+    void closeElement(uint32_t nameStart, uint32_t nameLength, uint32_t end) {
+        int32_t found = -1;
+        if (!open_.empty() && sameName(open_.back().node, nameStart, nameLength)) {
+            found = static_cast<int32_t>(open_.size() - 1);
+        } else {
+            for (int32_t k = bucketTop_[nameBucket(s_, nameStart, nameLength)]; k >= 0;
+                 k = open_[static_cast<size_t>(k)].belowInBucket) {
+                if (sameName(open_[static_cast<size_t>(k)].node, nameStart, nameLength)) {
+                    found = k;
+                    break;
+                }
+            }
+        }
+        if (found < 0) {
+            malformed_ = true;
+            return;
+        }
+        doc_.nodes[static_cast<size_t>(open_[static_cast<size_t>(found)].node)].sourceEnd = end;
+        // Elements left open above it keep the end of their start tag.
+        while (static_cast<int32_t>(open_.size()) > found) {
+            pop();
+        }
+    }
+
+    void parseAttributes(int32_t element, uint32_t from, uint32_t to) {
+        const uint32_t first = static_cast<uint32_t>(doc_.attributes.size());
+        uint32_t i = from;
+        for (;;) {
+            while (i < to && (isBlank(s_[i]) || s_[i] == u'/')) {
+                ++i;
+            }
+            if (i >= to) {
+                break;
+            }
+            const uint32_t nameStart = i;
+            while (i < to && !isNameEnd(s_[i])) {
+                ++i;
+            }
+            const uint32_t nameEnd = i;
+            if (nameEnd == nameStart) {
+                ++i; // on '=' or '>'
+                continue;
+            }
+            while (i < to && isBlank(s_[i])) {
+                ++i;
+            }
+            if (i >= to) {
+                break;
+            }
+            if (s_[i] != u'=') {
+                continue;
+            }
+            ++i;
+            while (i < to && isBlank(s_[i])) {
+                ++i;
+            }
+            if (i >= to) {
+                break;
+            }
+            const char16_t quote = s_[i];
+            if (quote != u'"' && quote != u'\'') {
+                continue; // an unquoted value is read as further names
+            }
+            const uint32_t valueStart = i + 1;
+            const uint32_t valueEnd = findUnit(s_, valueStart, to, quote);
+            XmlAttribute attribute;
+            attribute.nameStart = nameStart;
+            attribute.nameLength = nameEnd - nameStart;
+            attribute.valueStart = valueStart;
+            attribute.valueLength = valueEnd - valueStart;
+            attribute.quote = static_cast<uint16_t>(quote);
+            doc_.attributes.push_back(attribute);
+            if (valueEnd >= to) {
+                break;
+            }
+            i = valueEnd + 1;
+        }
+        const uint32_t count = static_cast<uint32_t>(doc_.attributes.size()) - first;
+        if (count > 0) {
+            XmlNode& node = doc_.nodes[static_cast<size_t>(element)];
+            node.firstAttribute = static_cast<int32_t>(first);
+            node.attributeCount = count;
+        }
+    }
+
+    XmlDocument& doc_;
+    const char16_t* s_;
+    uint32_t n_;
+    std::vector<OpenElement> open_;
+    std::vector<int32_t> bucketTop_;
+    int32_t documentLastChild_ = -1;
+    bool malformed_ = false;
+    bool sawTopElement_ = false;
+};
+
+bool validNode(const XmlDocument& document, int32_t node) {
+    return node >= 0 && static_cast<size_t>(node) < document.nodes.size();
+}
+
+bool validAttribute(const XmlDocument& document, int32_t attribute) {
+    return attribute >= 0 && static_cast<size_t>(attribute) < document.attributes.size();
+}
+
+std::u16string range(const XmlDocument& document, uint32_t start, uint32_t length) {
+    if (start > document.text.size()) {
+        return {};
+    }
+    return document.text.substr(start, length);
+}
+
+// Walks the subtree iteratively, so a deeply nested element cannot exhaust the stack.
+void appendElementText(const XmlDocument& document, int32_t element, std::u16string& out) {
+    const auto& nodes = document.nodes;
+    int32_t child = nodes[static_cast<size_t>(element)].firstChild;
+    while (child >= 0) {
+        const XmlNode& node = nodes[static_cast<size_t>(child)];
+        bool descend = false;
+        if (node.kind == XmlKind::Text || node.kind == XmlKind::Cdata) {
+            out += nodeValue(document, child);
+        } else if (node.kind == XmlKind::Element) {
+            descend = node.firstChild >= 0;
+        }
+        if (descend) {
+            child = node.firstChild;
+            continue;
+        }
+        // Next in document order within the subtree of `element`.
+        int32_t at = child;
+        while (at != element && nodes[static_cast<size_t>(at)].nextSibling < 0) {
+            at = nodes[static_cast<size_t>(at)].parent;
+        }
+        child = at == element ? -1 : nodes[static_cast<size_t>(at)].nextSibling;
+    }
+}
+
+// The value of a numeric reference body (after '#'), or -1 when it is none or above U+10FFFF.
+int64_t numericReference(const char16_t* body, size_t length) {
+    size_t i = 0;
+    int base = 10;
+    if (length > 0 && (body[0] == u'x' || body[0] == u'X')) {
+        base = 16;
+        i = 1;
+    }
+    if (i >= length) {
+        return -1;
+    }
+    int64_t value = 0;
+    for (; i < length; ++i) {
+        const char16_t c = body[i];
+        int digit;
+        if (c >= u'0' && c <= u'9') {
+            digit = c - u'0';
+        } else if (base == 16 && c >= u'a' && c <= u'f') {
+            digit = c - u'a' + 10;
+        } else if (base == 16 && c >= u'A' && c <= u'F') {
+            digit = c - u'A' + 10;
+        } else {
+            return -1;
+        }
+        value = value * base + digit;
+        if (value > 0x10FFFF) {
+            return -1; // no character: left as written
+        }
+    }
+    return value;
+}
+
+} // namespace
+} // namespace detail
+
+bool parseXmlText(XmlDocument& document, std::u16string text) {
+    document.text = std::move(text);
+    document.nodes.clear();
+    document.attributes.clear();
+    document.nodeEdits.clear();
+    document.attributeEdits.clear();
+    document.root = -1;
+    document.malformed = false;
+    document.modified = false;
+    // Offsets are 32-bit; a longer text cannot be described by the tables.
+    if (document.text.size() >= 0xFFFFFFFFu) {
+        return false;
+    }
+    document.nodes.reserve(document.text.size() / 64 + 16);
+    document.attributes.reserve(document.text.size() / 128 + 16);
+    detail::Scanner scanner(document);
+    if (!scanner.run()) {
+        document.nodes.clear();
+        document.attributes.clear();
+        document.nodes.shrink_to_fit();
+        document.attributes.shrink_to_fit();
+        document.malformed = false;
+        document.root = -1;
+        return false;
+    }
+    document.root = 0;
+    return true;
+}
+
+std::u16string rawName(const XmlDocument& document, int32_t node) {
+    if (!detail::validNode(document, node)) {
+        return {};
+    }
+    const XmlNode& n = document.nodes[static_cast<size_t>(node)];
+    return detail::range(document, n.nameStart, n.nameLength);
+}
+
+std::u16string nodeName(const XmlDocument& document, int32_t node) {
+    if (!detail::validNode(document, node)) {
+        return {};
+    }
+    switch (document.nodes[static_cast<size_t>(node)].kind) {
+    case XmlKind::Document:
+        return u"#DOCUMENT";
+    case XmlKind::Text:
+        return u"#TEXT";
+    case XmlKind::Comment:
+        return u"#COMMENT";
+    case XmlKind::Cdata:
+        return u"#CDATA";
+    default:
+        return rawName(document, node);
+    }
+}
+
+std::u16string attributeName(const XmlDocument& document, int32_t attribute) {
+    if (!detail::validAttribute(document, attribute)) {
+        return {};
+    }
+    const XmlAttribute& a = document.attributes[static_cast<size_t>(attribute)];
+    return detail::range(document, a.nameStart, a.nameLength);
+}
+
+std::u16string attributeValue(const XmlDocument& document, int32_t attribute) {
+    if (!detail::validAttribute(document, attribute)) {
+        return {};
+    }
+    const auto edit = document.attributeEdits.find(attribute);
+    if (edit != document.attributeEdits.end()) {
+        return edit->second;
+    }
+    const XmlAttribute& a = document.attributes[static_cast<size_t>(attribute)];
+    if (a.valueStart > document.text.size()) {
+        return {};
+    }
+    return decodeXmlEntities(
+        std::u16string_view(document.text).substr(a.valueStart, a.valueLength));
+}
+
+std::u16string nodeValue(const XmlDocument& document, int32_t node) {
+    if (!detail::validNode(document, node)) {
+        return {};
+    }
+    const auto edit = document.nodeEdits.find(node);
+    if (edit != document.nodeEdits.end()) {
+        return edit->second;
+    }
+    const XmlNode& n = document.nodes[static_cast<size_t>(node)];
+    switch (n.kind) {
+    case XmlKind::Element:
+        return elementText(document, node);
+    case XmlKind::Text:
+        if (n.contentStart > document.text.size()) {
+            return {};
+        }
+        return decodeXmlEntities(
+            std::u16string_view(document.text).substr(n.contentStart, n.contentLength));
+    case XmlKind::Comment:
+    case XmlKind::Cdata:
+    case XmlKind::ProcessingInstruction:
+        return detail::range(document, n.contentStart, n.contentLength);
+    default:
+        return {};
+    }
+}
+
+std::u16string elementText(const XmlDocument& document, int32_t element) {
+    std::u16string out;
+    if (detail::validNode(document, element) &&
+        document.nodes[static_cast<size_t>(element)].kind == XmlKind::Element) {
+        detail::appendElementText(document, element, out);
+    }
+    return out;
+}
+
+std::vector<int32_t> childIndices(const XmlDocument& document, int32_t node) {
+    std::vector<int32_t> children;
+    if (!detail::validNode(document, node)) {
+        return children;
+    }
+    children.reserve(document.nodes[static_cast<size_t>(node)].childCount);
+    for (int32_t c = document.nodes[static_cast<size_t>(node)].firstChild; c >= 0;
+         c = document.nodes[static_cast<size_t>(c)].nextSibling) {
+        children.push_back(c);
+    }
+    return children;
+}
+
+bool hasNonTextChild(const XmlDocument& document, int32_t element) {
+    if (!detail::validNode(document, element)) {
+        return false;
+    }
+    for (int32_t c = document.nodes[static_cast<size_t>(element)].firstChild; c >= 0;
+         c = document.nodes[static_cast<size_t>(c)].nextSibling) {
+        if (document.nodes[static_cast<size_t>(c)].kind != XmlKind::Text) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int32_t rootElement(const XmlDocument& document) {
+    if (document.nodes.empty()) {
+        return -1;
+    }
+    for (int32_t c = document.nodes[0].firstChild; c >= 0;
+         c = document.nodes[static_cast<size_t>(c)].nextSibling) {
+        if (document.nodes[static_cast<size_t>(c)].kind == XmlKind::Element) {
+            return c;
+        }
+    }
+    return -1;
+}
+
+std::u16string decodeXmlEntities(std::u16string_view text) {
+    std::u16string out;
+    const size_t n = text.size();
+    size_t amp = text.find(u'&');
+    if (amp == std::u16string_view::npos) {
+        return std::u16string(text);
+    }
+    out.reserve(n);
+    size_t copied = 0;
+    while (amp != std::u16string_view::npos) {
+        out.append(text.data() + copied, amp - copied);
+        copied = amp;
+        // The name between '&' and ';' is at most 31 units.
+        size_t semi = std::u16string_view::npos;
+        for (size_t k = amp + 1; k < n && k <= amp + 32; ++k) {
+            if (text[k] == u';') {
+                semi = k;
+                break;
+            }
+        }
+        bool replaced = false;
+        if (semi != std::u16string_view::npos) {
+            const std::u16string_view name = text.substr(amp + 1, semi - amp - 1);
+            if (name == u"amp") {
+                out += u'&';
+                replaced = true;
+            } else if (name == u"lt") {
+                out += u'<';
+                replaced = true;
+            } else if (name == u"gt") {
+                out += u'>';
+                replaced = true;
+            } else if (name == u"quot") {
+                out += u'"';
+                replaced = true;
+            } else if (name == u"apos") {
+                out += u'\'';
+                replaced = true;
+            } else if (!name.empty() && name[0] == u'#') {
+                const int64_t value = detail::numericReference(name.data() + 1, name.size() - 1);
+                if (value >= 0x10000) {
+                    const uint32_t v = static_cast<uint32_t>(value) - 0x10000;
+                    out += static_cast<char16_t>(0xD800 + (v >> 10));
+                    out += static_cast<char16_t>(0xDC00 + (v & 0x3FF));
+                    replaced = true;
+                } else if (value >= 0) {
+                    out += static_cast<char16_t>(value);
+                    replaced = true;
+                }
+            }
+        }
+        if (replaced) {
+            copied = semi + 1;
+        } else {
+            out += u'&';
+            copied = amp + 1;
+        }
+        amp = text.find(u'&', copied);
+    }
+    out.append(text.data() + copied, n - copied);
+    return out;
+}
+
+} // namespace mv
