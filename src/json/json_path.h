@@ -1,0 +1,17 @@
+// JSONPath-style location paths of JSON nodes.
+#pragma once
+
+#include "json/json_document.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace mv {
+
+// "$", "$.a.b[1]", "$['first name']"; the synthetic array of JSON Lines counts as the root.
+std::u16string jsonPath(const JsonDocument& document, int32_t node);
+// "['key']" with apostrophes and backslashes escaped by a backslash.
+std::u16string quoteJsonPathKey(std::u16string_view key);
+
+} // namespace mv
