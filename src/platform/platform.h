@@ -15,6 +15,9 @@ constexpr uint32_t CodePageUtf8 = 65001;
 // The system ANSI code page (what code page 0 means). 1252 in the POSIX layer.
 uint32_t systemAnsiCodePage();
 
+// IsValidCodePage: the system can convert with this code page (0 is never valid here).
+bool isCodePageSupported(uint32_t codePage);
+
 // MultiByteToWideChar with no flags: invalid input becomes U+FFFD, an unknown code page or a
 // conversion without output gives the empty text. Code page 0 is the system ANSI code page.
 std::u16string bytesToText(uint32_t codePage, const char* bytes, size_t length);

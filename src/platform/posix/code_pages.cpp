@@ -246,6 +246,10 @@ uint32_t systemAnsiCodePage() {
     return 1252;
 }
 
+bool isCodePageSupported(uint32_t codePage) {
+    return codePage == CodePageUtf8 || (codePage != 0 && codePageInfo(codePage) != nullptr);
+}
+
 std::u16string bytesToText(uint32_t codePage, const char* bytes, size_t length) {
     codePage = effectiveCodePage(codePage);
     if (length == 0) {

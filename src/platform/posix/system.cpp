@@ -146,7 +146,8 @@ bool writeProfileString(std::u16string_view file, std::u16string_view section,
         const size_t eq = line.find(u'=');
         const std::u16string_view name = trimmed(line.substr(0, eq));
         if (equalNoCase(name, wantedKey)) {
-            lines[i] = entry;
+            // The key keeps the spelling it has in the file.
+            lines[i] = std::u16string(name) + u"=" + std::u16string(value);
             done = true;
         }
     }
@@ -154,9 +155,6 @@ bool writeProfileString(std::u16string_view file, std::u16string_view section,
         if (sectionFound) {
             lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), entry);
         } else {
-            if (!lines.empty()) {
-                lines.emplace_back();
-            }
             lines.emplace_back(u"[" + std::u16string(section) + u"]");
             lines.emplace_back(entry);
         }

@@ -11,6 +11,10 @@ uint32_t systemAnsiCodePage() {
     return GetACP();
 }
 
+bool isCodePageSupported(uint32_t codePage) {
+    return codePage != 0 && IsValidCodePage(codePage) != FALSE;
+}
+
 std::u16string bytesToText(uint32_t codePage, const char* bytes, size_t length) {
     std::u16string text;
     if (length == 0 || length > INT_MAX) {
