@@ -21,4 +21,13 @@ bool readWholeFile(std::u16string_view path, int64_t limit, std::string& bytes,
 // Replaces the file at `path` by exactly `bytes` through a temporary file in the same folder.
 bool writeFileSafely(std::u16string_view path, std::string_view bytes);
 
+namespace detail {
+// The two replacing steps of the safe write, exchangeable so that tests can make them fail.
+struct ReplaceSteps {
+    bool (*replace)(std::u16string_view target, std::u16string_view replacement);
+    bool (*move)(std::u16string_view from, std::u16string_view to);
+};
+bool writeFileSafely(std::u16string_view path, std::string_view bytes, const ReplaceSteps& steps);
+} // namespace detail
+
 } // namespace mv
