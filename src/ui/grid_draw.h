@@ -1,0 +1,18 @@
+// Custom drawing of the grid's cells and of its header items.
+#pragma once
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+namespace mv {
+
+struct ViewerState;
+
+// NM_CUSTOMDRAW of the grid: banding, selection and current cell, line numbers, decimal
+// alignment. Returns the custom-draw result.
+LRESULT drawGridCell(ViewerState& state, NMLVCUSTOMDRAW& draw);
+// NM_CUSTOMDRAW of the header: themed background, bold title, sort triangle.
+LRESULT drawHeaderItem(ViewerState& state, NMCUSTOMDRAW& draw);
+
+} // namespace mv

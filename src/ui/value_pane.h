@@ -1,0 +1,21 @@
+// The value pane under the grid: the whole, wrapped value of the current cell.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace mv {
+
+struct ViewerState;
+
+// Shows the current cell's value; a hidden pane keeps its old text.
+void refreshValuePane(ViewerState& state);
+// Ctrl+D and the menu item: shows or hides the pane and writes `value-pane`.
+void toggleValuePane(ViewerState& state);
+
+namespace detail {
+// Every LF without a CR before it becomes CR LF, as the edit control needs.
+std::u16string withCrLf(std::u16string_view text);
+} // namespace detail
+
+} // namespace mv
