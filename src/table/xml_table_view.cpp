@@ -1,0 +1,294 @@
+// XmlTableView: record discovery, column discovery and the Key/Value fallback.
+#include "table/xml_table_view.h"
+
+#include <unordered_map>
+
+namespace mv {
+
+namespace {
+
+constexpr char16_t Ellipsis[] = u"\u2026";
+
+std::u16string_view nameView(const XmlDocument& document, int32_t node) {
+    const XmlNode& n = document.nodes[static_cast<size_t>(node)];
+    return std::u16string_view(document.text).substr(n.nameStart, n.nameLength);
+}
+
+std::u16string_view attributeNameView(const XmlDocument& document, int32_t attribute) {
+    const XmlAttribute& a = document.attributes[static_cast<size_t>(attribute)];
+    return std::u16string_view(document.text).substr(a.nameStart, a.nameLength);
+}
+
+bool isElement(const XmlDocument& document, int32_t node) {
+    return document.nodes[static_cast<size_t>(node)].kind == XmlKind::Element;
+}
+
+bool hasElementChild(const XmlDocument& document, int32_t node) {
+    for (int32_t c = document.nodes[static_cast<size_t>(node)].firstChild; c >= 0;
+         c = document.nodes[static_cast<size_t>(c)].nextSibling) {
+        if (isElement(document, c)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+XmlTableView::XmlTableView(const XmlDocument* document, int32_t sourceNode,
+                           std::u16string_view recordName)
+    : document_(document), sourceNode_(sourceNode) {
+    if (document_ == nullptr || sourceNode_ < 0 ||
+        static_cast<size_t>(sourceNode_) >= document_->nodes.size()) {
+        keyValue_ = true;
+        columns_ = {u"Key", u"Value"};
+        return;
+    }
+    const XmlDocument& doc = *document_;
+    const auto& nodes = doc.nodes;
+
+    // Which children are records.
+    std::u16string_view chosen = recordName;
+    bool anyElement = false; // with an empty chosen name: every element child is a record
+    if (chosen.empty()) {
+        std::unordered_map<std::u16string_view, int32_t> counts;
+        std::vector<std::u16string_view> order;
+        int32_t elementChildren = 0;
+        for (int32_t c = nodes[static_cast<size_t>(sourceNode_)].firstChild; c >= 0;
+             c = nodes[static_cast<size_t>(c)].nextSibling) {
+            if (!isElement(doc, c)) {
+                continue;
+            }
+            ++elementChildren;
+            const std::u16string_view name = nameView(doc, c);
+            const auto [it, inserted] = counts.emplace(name, 0);
+            if (inserted) {
+                order.push_back(name);
+            }
+            ++it->second;
+        }
+        int32_t best = 0;
+        for (const std::u16string_view name : order) {
+            const int32_t count = counts[name];
+            if (count > best) {
+                best = count;
+                chosen = name;
+            }
+        }
+        if (best < 2) {
+            if (elementChildren > 1) {
+                buildKeyValue();
+                return;
+            }
+            chosen = std::u16string_view();
+            anyElement = true;
+        }
+    }
+    const auto isRecord = [&](int32_t c) {
+        return isElement(doc, c) && (anyElement || nameView(doc, c) == chosen);
+    };
+
+    // Columns in order of first appearance: a record's attributes, then its child elements.
+    std::unordered_map<std::u16string_view, int32_t> attributeColumns;
+    std::unordered_map<std::u16string_view, int32_t> elementColumns;
+    std::vector<int32_t> records;
+    for (int32_t c = nodes[static_cast<size_t>(sourceNode_)].firstChild; c >= 0;
+         c = nodes[static_cast<size_t>(c)].nextSibling) {
+        if (!isRecord(c)) {
+            continue;
+        }
+        records.push_back(c);
+        const XmlNode& record = nodes[static_cast<size_t>(c)];
+        for (uint32_t i = 0; i < record.attributeCount; ++i) {
+            const int32_t a = record.firstAttribute + static_cast<int32_t>(i);
+            const std::u16string_view name = attributeNameView(doc, a);
+            if (attributeColumns.emplace(name, static_cast<int32_t>(columns_.size())).second) {
+                columns_.push_back(u"@" + std::u16string(name));
+            }
+        }
+        for (int32_t g = record.firstChild; g >= 0; g = nodes[static_cast<size_t>(g)].nextSibling) {
+            if (!isElement(doc, g)) {
+                continue;
+            }
+            const std::u16string_view name = nameView(doc, g);
+            if (elementColumns.emplace(name, static_cast<int32_t>(columns_.size())).second) {
+                columns_.emplace_back(name);
+            }
+        }
+    }
+    if (columns_.empty()) {
+        buildKeyValue();
+        return;
+    }
+
+    // Rows: one pass over each record's attributes and children; the first match fills a cell.
+    const size_t width = columns_.size();
+    rowNodes_ = records;
+    cells_.assign(records.size() * width, StoredCell());
+    int32_t ellipsis = -1;
+    for (size_t r = 0; r < records.size(); ++r) {
+        const int32_t recordIndex = records[r];
+        const XmlNode& record = nodes[static_cast<size_t>(recordIndex)];
+        StoredCell* row = cells_.data() + r * width;
+        for (uint32_t i = 0; i < record.attributeCount; ++i) {
+            const int32_t a = record.firstAttribute + static_cast<int32_t>(i);
+            StoredCell& cell = row[attributeColumns[attributeNameView(doc, a)]];
+            if (cell.kind != XmlEditKind::None) {
+                continue;
+            }
+            const XmlEditTarget target = editTargetForAttribute(doc, recordIndex, a);
+            cell.kind = target.kind;
+            cell.node = target.node;
+            cell.attribute = target.attribute;
+        }
+        for (int32_t g = record.firstChild; g >= 0; g = nodes[static_cast<size_t>(g)].nextSibling) {
+            if (!isElement(doc, g)) {
+                continue;
+            }
+            StoredCell& cell = row[elementColumns[nameView(doc, g)]];
+            if (cell.element >= 0 || cell.literal >= 0) {
+                continue;
+            }
+            if (hasElementChild(doc, g)) {
+                if (ellipsis < 0) {
+                    ellipsis = literalIndex(Ellipsis);
+                }
+                cell.literal = ellipsis;
+                continue;
+            }
+            const XmlEditTarget target = editTargetForNode(doc, g);
+            cell.element = g;
+            cell.kind = target.kind;
+            cell.node = target.node;
+            cell.attribute = target.attribute;
+        }
+    }
+}
+
+void XmlTableView::buildKeyValue() {
+    const XmlDocument& doc = *document_;
+    const auto& nodes = doc.nodes;
+    keyValue_ = true;
+    columns_ = {u"Key", u"Value"};
+    rowNodes_.clear();
+    cells_.clear();
+    const XmlNode& source = nodes[static_cast<size_t>(sourceNode_)];
+    for (uint32_t i = 0; i < source.attributeCount; ++i) {
+        const int32_t a = source.firstAttribute + static_cast<int32_t>(i);
+        rowNodes_.push_back(sourceNode_);
+        StoredCell key;
+        key.literal = literalIndex(u"@" + attributeName(doc, a));
+        const XmlEditTarget target = editTargetForAttribute(doc, sourceNode_, a);
+        StoredCell value;
+        value.kind = target.kind;
+        value.node = target.node;
+        value.attribute = target.attribute;
+        cells_.push_back(key);
+        cells_.push_back(value);
+    }
+    const bool namedParent = source.kind == XmlKind::Element && source.nameLength > 0;
+    int32_t ellipsis = -1;
+    for (int32_t c = source.firstChild; c >= 0; c = nodes[static_cast<size_t>(c)].nextSibling) {
+        const XmlKind kind = nodes[static_cast<size_t>(c)].kind;
+        rowNodes_.push_back(c);
+        StoredCell key;
+        if (namedParent && (kind == XmlKind::Text || kind == XmlKind::Cdata)) {
+            key.literal = literalIndex(rawName(doc, sourceNode_));
+        } else {
+            key.literal = literalIndex(nodeName(doc, c));
+        }
+        StoredCell value;
+        if (kind == XmlKind::Element && hasElementChild(doc, c)) {
+            if (ellipsis < 0) {
+                ellipsis = literalIndex(Ellipsis);
+            }
+            value.literal = ellipsis;
+        } else {
+            const XmlEditTarget target = editTargetForNode(doc, c);
+            value.kind = target.kind;
+            value.node = target.node;
+            value.attribute = target.attribute;
+            if (target.kind == XmlEditKind::None && kind == XmlKind::Element) {
+                value.element = c;
+            }
+        }
+        cells_.push_back(key);
+        cells_.push_back(value);
+    }
+}
+
+int32_t XmlTableView::literalIndex(std::u16string_view text) {
+    literals_.emplace_back(text);
+    return static_cast<int32_t>(literals_.size() - 1);
+}
+
+int32_t XmlTableView::rowCount() const {
+    return static_cast<int32_t>(rowNodes_.size()) + 1;
+}
+
+int32_t XmlTableView::columnCount() const {
+    return static_cast<int32_t>(columns_.size());
+}
+
+const XmlTableView::StoredCell* XmlTableView::storedCell(int32_t row, int32_t column) const {
+    if (row < 1 || column < 0 || static_cast<size_t>(column) >= columns_.size() ||
+        static_cast<size_t>(row - 1) >= rowNodes_.size()) {
+        return nullptr;
+    }
+    return &cells_[static_cast<size_t>(row - 1) * columns_.size() + static_cast<size_t>(column)];
+}
+
+std::u16string XmlTableView::cellText(int32_t row, int32_t column) const {
+    if (column < 0 || static_cast<size_t>(column) >= columns_.size()) {
+        return std::u16string();
+    }
+    if (row == 0) {
+        return columns_[static_cast<size_t>(column)];
+    }
+    const StoredCell* cell = storedCell(row, column);
+    if (cell == nullptr) {
+        return std::u16string();
+    }
+    if (cell->literal >= 0) {
+        return literals_[static_cast<size_t>(cell->literal)];
+    }
+    if (cell->kind == XmlEditKind::Attribute) {
+        return attributeValue(*document_, cell->attribute);
+    }
+    if (cell->element >= 0) {
+        return elementText(*document_, cell->element);
+    }
+    if (cell->kind != XmlEditKind::None) {
+        return targetValue(*document_, XmlEditTarget{cell->kind, cell->node, cell->attribute});
+    }
+    return std::u16string();
+}
+
+bool XmlTableView::isEditable(int32_t row, int32_t column) const {
+    const StoredCell* cell = storedCell(row, column);
+    return cell != nullptr && cell->kind != XmlEditKind::None;
+}
+
+XmlCell XmlTableView::cellAt(int32_t row, int32_t column) const {
+    XmlCell result;
+    const StoredCell* cell = storedCell(row, column);
+    if (cell == nullptr) {
+        return result;
+    }
+    result.target = XmlEditTarget{cell->kind, cell->node, cell->attribute};
+    result.element = cell->element;
+    if (cell->literal >= 0) {
+        result.text = literals_[static_cast<size_t>(cell->literal)];
+        result.isLiteral = true;
+    }
+    return result;
+}
+
+int32_t XmlTableView::rowNode(int32_t row) const {
+    if (row < 1 || static_cast<size_t>(row - 1) >= rowNodes_.size()) {
+        return -1;
+    }
+    return rowNodes_[static_cast<size_t>(row - 1)];
+}
+
+} // namespace mv
