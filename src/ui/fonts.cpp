@@ -1,0 +1,109 @@
+// The viewer's four fonts at its DPI, the zoom steps and the outline row height.
+#include "ui/fonts.h"
+
+#include "config/settings_store.h"
+#include "ui/columns.h"
+#include "ui/dpi.h"
+#include "ui/layout.h"
+#include "ui/viewer_state.h"
+#include "ui/wide.h"
+
+#include <commctrl.h>
+
+namespace mv {
+namespace {
+
+HFONT makeFont(int height, int weight, bool italic, DWORD pitchAndFamily,
+               const std::u16string& face) {
+    return CreateFontW(height, 0, 0, 0, weight, italic ? TRUE : FALSE, FALSE, FALSE,
+                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       pitchAndFamily, wide(face));
+}
+
+void assignFont(HWND window, HFONT font) {
+    if (isWindow(window) && font != nullptr) {
+        SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    }
+}
+
+} // namespace
+
+void readFontSettings(ViewerState& state) {
+    state.fontFace = getSettingString(u"font", u"Segoe UI");
+    state.fontSize = getSettingInt(u"font-size", 16);
+    const int32_t weight = getSettingInt(u"font-weight", 0);
+    state.fontWeight = weight >= 1 && weight <= 9 ? weight * 100 : 0;
+}
+
+void createFonts(ViewerState& state) {
+    state.gridFont.reset();
+    state.boldFont.reset();
+    state.italicFont.reset();
+    state.sourceFont.reset();
+    const int height = fontHeightPx(state.fontSize, state.dpi);
+    state.gridFont.reset(
+        makeFont(height, state.fontWeight, false, DEFAULT_PITCH | FF_DONTCARE, state.fontFace));
+    state.boldFont.reset(
+        makeFont(height, FW_BOLD, false, DEFAULT_PITCH | FF_DONTCARE, state.fontFace));
+    state.italicFont.reset(
+        makeFont(height, state.fontWeight, true, DEFAULT_PITCH | FF_DONTCARE, state.fontFace));
+    state.sourceFont.reset(makeFont(height, 0, false, FIXED_PITCH | FF_MODERN,
+                                    getSettingString(u"source-font", u"Consolas")));
+
+    HFONT grid = state.gridFont.get();
+    for (HWND window : {state.grid, state.tabStrip, state.treePane, state.loadingLabel,
+                        state.valuePane, state.cellEditor}) {
+        assignFont(window, grid);
+    }
+    for (HWND filter : state.filterEdits) {
+        assignFont(filter, grid);
+    }
+    assignFont(state.header, state.boldFont.get());
+    assignFont(state.sourceView, state.sourceFont.get());
+}
+
+void setFontSize(ViewerState& state, int32_t points) {
+    if (points < MIN_FONT_SIZE || points > MAX_FONT_SIZE || points == state.fontSize) {
+        return;
+    }
+    state.fontSize = points;
+    createFonts(state);
+    updateRowHeight(state);
+    setSettingInt(u"font-size", points);
+    if (state.loaded) {
+        measureNumericColumns(state);
+    }
+    layoutViewer(state);
+    if (isWindow(state.grid)) {
+        InvalidateRect(state.grid, nullptr, TRUE);
+    }
+}
+
+void updateRowHeight(ViewerState& state) {
+    if (!isWindow(state.grid)) {
+        return;
+    }
+    if (state.rowHeightImages) {
+        ListView_SetImageList(state.grid, nullptr, LVSIL_SMALL);
+        state.rowHeightImages.reset();
+    }
+    if (!state.outlineMode()) {
+        return;
+    }
+    WindowDC dc(state.grid);
+    if (!dc) {
+        return;
+    }
+    TEXTMETRICW metrics{};
+    {
+        SelectGuard font(dc.get(), state.gridFont.get());
+        GetTextMetricsW(dc.get(), &metrics);
+    }
+    state.rowHeightImages.reset(
+        ImageList_Create(1, metrics.tmHeight + scalePx(7, state.dpi), ILC_COLOR32, 1, 1));
+    if (state.rowHeightImages) {
+        ListView_SetImageList(state.grid, state.rowHeightImages.get(), LVSIL_SMALL);
+    }
+}
+
+} // namespace mv

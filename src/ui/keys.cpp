@@ -1,0 +1,119 @@
+// Keys the viewer acts on, and the few that go back to Lister (close, find, next file, views).
+#include "ui/keys.h"
+
+#include "config/settings_store.h"
+#include "ui/columns.h"
+#include "ui/fonts.h"
+#include "ui/grid.h"
+#include "ui/help_window.h"
+#include "ui/tab_strip.h"
+#include "ui/value_pane.h"
+#include "ui/viewer_state.h"
+
+namespace mv {
+namespace {
+
+bool focusInsideViewer(const ViewerState& state, HWND focus) {
+    return focus != nullptr && (focus == state.hwnd || IsChild(state.hwnd, focus));
+}
+
+bool isFilterEdit(const ViewerState& state, HWND focus) {
+    if (focus == nullptr || GetParent(focus) != state.hwnd) {
+        return false;
+    }
+    const int id = GetDlgCtrlID(focus);
+    return id >= ID_FILTER_BASE && id < ID_FILTER_BASE + static_cast<int>(state.filterEdits.size());
+}
+
+// Keys besides Escape that Lister gets, when the settings leave them on.
+bool isListerKey(WPARAM key) {
+    const bool ctrl = ctrlDown();
+    if (key == VK_F3) {
+        return true;
+    }
+    if (key == 'F' && ctrl) {
+        return true;
+    }
+    if (key >= '1' && key <= '8' && !ctrl) {
+        return getSettingInt(u"disable-num-keys", 0) == 0;
+    }
+    if (key == 'N' || key == 'P') {
+        return getSettingInt(u"disable-np-keys", 0) == 0;
+    }
+    if (key == 'Q') {
+        return getSettingInt(u"exit-by-q", 0) != 0;
+    }
+    return false;
+}
+
+bool handleCtrlKey(ViewerState& state, WPARAM key) {
+    switch (key) {
+    case VK_ADD:
+    case VK_OEM_PLUS:
+        setFontSize(state, state.fontSize + 1);
+        return true;
+    case VK_SUBTRACT:
+    case VK_OEM_MINUS:
+        setFontSize(state, state.fontSize - 1);
+        return true;
+    case VK_TAB:
+        switchTab(state, state.currentTab == TAB_DATA ? TAB_SOURCE : TAB_DATA);
+        return true;
+    case VK_SPACE:
+        showAllColumns(state);
+        return true;
+    case 'D':
+        toggleValuePane(state);
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool ctrlDown() {
+    return (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+}
+
+bool handleCommandKey(ViewerState& state, WPARAM key) {
+    if (key == VK_F1) {
+        showHelp(state);
+        return true;
+    }
+    if (ctrlDown() && handleCtrlKey(state, key)) {
+        return true;
+    }
+    switch (key) {
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+        return moveCurrentCell(state, key);
+    default:
+        return false;
+    }
+}
+
+bool passKeyToLister(ViewerState& state, WPARAM key) {
+    if (GetTickCount64() < state.keysBlockedUntil) {
+        return false;
+    }
+    HWND focus = GetFocus();
+    if (!focusInsideViewer(state, focus)) {
+        return false;
+    }
+    if (key != VK_ESCAPE && (!isListerKey(key) || isFilterEdit(state, focus))) {
+        return false;
+    }
+    HWND lister = GetParent(state.hwnd);
+    if (lister == nullptr) {
+        return false;
+    }
+    const UINT scanCode = MapVirtualKeyW(static_cast<UINT>(key), MAPVK_VK_TO_VSC);
+    const LPARAM lParam = static_cast<LPARAM>(1 | (static_cast<LPARAM>(scanCode) << 16));
+    PostMessageW(lister, WM_KEYDOWN, key, lParam);
+    return true;
+}
+
+} // namespace mv

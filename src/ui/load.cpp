@@ -1,0 +1,350 @@
+// The viewer's side of loading: settings snapshot and start, completion, and the synchronous
+// reload.
+#include "ui/load.h"
+
+#include "config/settings_store.h"
+#include "csv/csv_model.h"
+#include "doc/file_io.h"
+#include "doc/loader.h"
+#include "platform/platform.h"
+#include "table/json_table_view.h"
+#include "table/row_view.h"
+#include "table/tree_table_view.h"
+#include "table/xml_table_view.h"
+#include "ui/columns.h"
+#include "ui/filter_row.h"
+#include "ui/layout.h"
+#include "ui/outline_view.h"
+#include "ui/status_bar.h"
+#include "ui/tab_strip.h"
+#include "ui/viewer_state.h"
+#include "ui/viewer_window.h"
+#include "ui/wide.h"
+#include "xml/xml_document.h"
+#include "json/json_document.h"
+
+#include <commctrl.h>
+
+namespace mv {
+namespace {
+
+std::u16string decimal(long long value) {
+    std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+bool equalsIgnoringCase(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        char16_t x = a[i];
+        char16_t y = b[i];
+        if (x >= u'A' && x <= u'Z') {
+            x = static_cast<char16_t>(x - u'A' + u'a');
+        }
+        if (y >= u'A' && y <= u'Z') {
+            y = static_cast<char16_t>(y - u'A' + u'a');
+        }
+        if (x != y) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The setting `default-column-delimiter`: "TAB" (any case) and the two characters \t mean a tab.
+std::u16string configuredDelimiter() {
+    std::u16string value = getSettingString(u"default-column-delimiter", u"");
+    if (equalsIgnoringCase(value, u"TAB") || value == u"\\t") {
+        value = u"\t";
+    }
+    return value;
+}
+
+CsvOptions csvOptionsFor(const ViewerState& state, char16_t delimiter) {
+    CsvOptions options;
+    options.delimiter = delimiter;
+    const std::u16string quote = getSettingString(u"quote-char", u"\"");
+    options.quoteChar = quote.empty() ? u'"' : quote[0];
+    options.commentsMode = static_cast<uint32_t>(state.commentsMode);
+    options.trimValues = getSettingInt(u"trim-values", 1) != 0;
+    options.maxColumnSamples = getSettingInt(u"max-column-samples", 1000);
+    return options;
+}
+
+DecodeOptions decodeOptionsFor(const ViewerState& state, std::u16string forcedEncoding) {
+    DecodeOptions options;
+    options.forcedEncoding = std::move(forcedEncoding);
+    options.ansiCodePage = static_cast<uint32_t>(getSettingInt(u"ansi-codepage", 0));
+    options.readXmlDeclaration = state.isXml;
+    return options;
+}
+
+uint32_t parseModeSetting() {
+    return static_cast<uint32_t>(getSettingInt(u"parse-mode", 0));
+}
+
+long long fileSize(const std::u16string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(wide(path), GetFileExInfoStandard, &data)) {
+        return -1;
+    }
+    return static_cast<long long>((static_cast<unsigned long long>(data.nFileSizeHigh) << 32) |
+                                  data.nFileSizeLow);
+}
+
+std::unique_ptr<RowView> newRowView(const ITableModel* model, bool headerRow) {
+    auto view = std::make_unique<RowView>(model, headerRow);
+    view->setCaseSensitive(getSettingInt(u"filter-case-sensitive", 0) != 0);
+    return view;
+}
+
+// The grid or the outline over a freshly installed document.
+void buildDataView(ViewerState& state) {
+    if (state.isJson || state.isXml) {
+        buildOutline(state);
+    } else if (state.csvModel) {
+        state.rowView = newRowView(state.csvModel.get(), state.headerRow);
+        buildColumns(state);
+    }
+}
+
+void repaintAll(ViewerState& state) {
+    RedrawWindow(state.hwnd, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+void refreshSourceAfterReload(ViewerState& state) {
+    state.sourceStale = true;
+    state.sourceFromEdits = false;
+    // The Source tab refills itself when it is shown; its control comes with its own issue.
+}
+
+void failLoadStart(ViewerState& state) {
+    // No thread could be started: the load fails as any other, with the message box and the
+    // viewer closing, rather than leaving "Loading..." up for ever.
+    if (state.pendingDoc) {
+        PostMessageW(state.hwnd, WM_APP_LOADED, 0, 0);
+    }
+}
+
+} // namespace
+
+std::u16string loadingLabelText(const std::u16string& path, long long size) {
+    const size_t slash = path.find_last_of(u"\\/");
+    std::u16string text = u"Loading ";
+    text += slash == std::u16string::npos ? path : path.substr(slash + 1);
+    if (size >= 0) {
+        const unsigned long long tenths = (static_cast<unsigned long long>(size) * 10) >> 20;
+        text += u" (" + decimal(static_cast<long long>(tenths / 10)) + u"." +
+                decimal(static_cast<long long>(tenths % 10)) + u" MB)";
+    }
+    text += u'\u2026';
+    return text;
+}
+
+void startLoad(ViewerState& state) {
+    if (state.loaded || state.loaderThread.joinable()) {
+        return;
+    }
+    const std::u16string delimiterSetting = configuredDelimiter();
+    state.delimiterAuto = delimiterSetting.empty();
+    auto task = std::make_unique<detail::LoaderTask>();
+    task->csvOptions = csvOptionsFor(state, state.delimiterAuto ? u'\0' : delimiterSetting[0]);
+    task->decodeOptions = decodeOptionsFor(state, u"");
+    task->sizeLimit = loadSizeLimit();
+    task->parseMode = parseModeSetting();
+    if (isWindow(state.loadingLabel)) {
+        setWindowText(state.loadingLabel,
+                      loadingLabelText(state.filePath, fileSize(state.filePath)));
+    }
+    state.pendingDoc = std::make_shared<detail::LoadedDoc>();
+    task->doc = state.pendingDoc;
+    task->viewer = state.hwnd;
+    task->isJson = state.isJson;
+    task->isXml = state.isXml;
+    task->path = state.filePath;
+    if (!state.loaderThread.start(std::move(task))) {
+        failLoadStart(state);
+    }
+}
+
+void completeLoad(ViewerState& state) {
+    state.loaderThread.join();
+    std::shared_ptr<detail::LoadedDoc> doc = std::move(state.pendingDoc);
+    state.pendingDoc.reset();
+    if (!doc || state.loaded) {
+        return;
+    }
+    if (!doc->hasDocument()) {
+        showErrorBox(state.hwnd,
+                     doc->error.empty() ? u"The file could not be loaded." : doc->error);
+        DestroyWindow(state.hwnd); // the record is gone after this
+        return;
+    }
+    SendMessageW(state.hwnd, WM_SETREDRAW, FALSE, 0);
+    if (doc->json) {
+        state.jsonDocument = std::move(doc->json);
+        state.encodingName = state.jsonDocument->encoding.name;
+    } else if (doc->xml) {
+        state.xmlDocument = std::move(doc->xml);
+        state.encodingName = state.xmlDocument->encoding.name;
+    } else {
+        state.csvModel = std::move(doc->csv);
+        state.encodingName = state.csvModel->encoding().name;
+        state.delimiter = state.delimiterAuto ? u'\0' : state.csvModel->delimiter();
+    }
+    state.loaded = true;
+    buildDataView(state);
+    if (equalsIgnoringCase(getSettingString(u"default-tab", u"data"), u"source")) {
+        switchTab(state, TAB_SOURCE);
+    }
+    updateStatusBar(state);
+    layoutViewer(state);
+    SendMessageW(state.hwnd, WM_SETREDRAW, TRUE, 0);
+    repaintAll(state);
+    PostMessageW(state.hwnd, WM_APP_FOCUS, 0, 0);
+}
+
+bool reloadDocument(ViewerState& state) {
+    if (!state.loaded || !confirmLeavingDocument(state, u"reloading")) {
+        return false;
+    }
+    const DecodeOptions decodeOptions = decodeOptionsFor(state, state.encodingName);
+    const int64_t sizeLimit = loadSizeLimit();
+    detail::LoadedDoc doc;
+    int lineNumberWidth = 0;
+    if (!state.isJson && !state.isXml && state.showLineNumbers && isWindow(state.grid)) {
+        lineNumberWidth = ListView_GetColumnWidth(state.grid, 0);
+    }
+    detail::loadByFormat(state.isJson, state.isXml, state.filePath, sizeLimit, parseModeSetting(),
+                         csvOptionsFor(state, state.delimiterAuto ? u'\0' : state.delimiter),
+                         decodeOptions, doc);
+    if (!doc.hasDocument()) {
+        return false;
+    }
+    state.currentRow = -1;
+    state.currentColumn = -1;
+    state.searchText.clear();
+    if (state.isJson) {
+        state.outline.reset();
+        state.rowView.reset();
+        state.jsonRecords.reset();
+        state.jsonRecordsNode = -1;
+        state.recordArrayNode = -2;
+        state.jsonDocument = std::move(doc.json);
+        state.encodingName = state.jsonDocument->encoding.name;
+    } else if (state.isXml) {
+        state.outline.reset();
+        state.rowView.reset();
+        state.xmlRecords.reset();
+        state.xmlRecordsNode = -1;
+        state.recordArrayNode = -2;
+        state.xmlDocument = std::move(doc.xml);
+        state.encodingName = state.xmlDocument->encoding.name;
+    } else {
+        // The row view reads the model: it goes first, then the model it reads.
+        state.rowView.reset();
+        state.csvModel = std::move(doc.csv);
+        state.encodingName = state.csvModel->encoding().name;
+        if (!state.delimiterAuto) {
+            state.delimiter = state.csvModel->delimiter();
+        }
+    }
+    buildDataView(state);
+    if (lineNumberWidth >= 1 && isWindow(state.grid)) {
+        ListView_SetColumnWidth(state.grid, 0, lineNumberWidth);
+    }
+    placeFilterEdits(state);
+    if (isWindow(state.grid)) {
+        InvalidateRect(state.grid, nullptr, TRUE);
+    }
+    refreshSourceAfterReload(state);
+    updateStatusBar(state);
+    return true;
+}
+
+bool runReloadCommand(ViewerState& state, ReloadCommand command) {
+    const std::u16string savedEncoding = state.encodingName;
+    const char16_t savedDelimiter = state.delimiter;
+    const bool savedDelimiterAuto = state.delimiterAuto;
+    const int32_t savedCommentsMode = state.commentsMode;
+    const bool savedCommentsAuto = state.commentsAuto;
+    bool delimiterCommand = false;
+    auto setDelimiter = [&](char16_t delimiter) {
+        state.delimiter = delimiter;
+        state.delimiterAuto = false;
+        delimiterCommand = true;
+    };
+    auto setComments = [&](int32_t mode) {
+        state.commentsMode = mode;
+        state.commentsAuto = mode == 3;
+    };
+    switch (command) {
+    case ReloadCommand::EncodingAnsi:
+        state.encodingName = u"ANSI";
+        break;
+    case ReloadCommand::EncodingUtf8:
+        state.encodingName = u"UTF-8";
+        break;
+    case ReloadCommand::EncodingUtf16Le:
+        state.encodingName = u"UTF-16LE";
+        break;
+    case ReloadCommand::EncodingUtf16Be:
+        state.encodingName = u"UTF-16BE";
+        break;
+    case ReloadCommand::DelimiterComma:
+        setDelimiter(u',');
+        break;
+    case ReloadCommand::DelimiterSemicolon:
+        setDelimiter(u';');
+        break;
+    case ReloadCommand::DelimiterPipe:
+        setDelimiter(u'|');
+        break;
+    case ReloadCommand::DelimiterTab:
+        setDelimiter(u'\t');
+        break;
+    case ReloadCommand::DelimiterColon:
+        setDelimiter(u':');
+        break;
+    case ReloadCommand::DelimiterAuto:
+        state.delimiterAuto = true;
+        state.delimiter = 0;
+        delimiterCommand = true;
+        break;
+    case ReloadCommand::CommentsParse:
+        setComments(0);
+        break;
+    case ReloadCommand::CommentsNoParse:
+        setComments(1);
+        break;
+    case ReloadCommand::CommentsHide:
+        setComments(2);
+        break;
+    case ReloadCommand::CommentsAuto:
+        setComments(3);
+        break;
+    }
+    if (!reloadDocument(state)) {
+        state.encodingName = savedEncoding;
+        state.delimiter = savedDelimiter;
+        state.delimiterAuto = savedDelimiterAuto;
+        state.commentsMode = savedCommentsMode;
+        state.commentsAuto = savedCommentsAuto;
+        showErrorBox(state.hwnd, u"The file could not be reloaded.");
+        return false;
+    }
+    if (delimiterCommand) {
+        std::u16string value;
+        if (!state.delimiterAuto) {
+            value = state.delimiter == u'\t' ? std::u16string(u"TAB")
+                                             : std::u16string(1, state.delimiter);
+        }
+        setSettingString(u"default-column-delimiter", value);
+    }
+    return true;
+}
+
+} // namespace mv

@@ -1,0 +1,193 @@
+// The five status-bar texts, rebuilt from the viewer's state on every call.
+#include "ui/status_bar.h"
+
+#include "csv/csv_model.h"
+#include "table/json_table_view.h"
+#include "table/record_array.h"
+#include "table/row_view.h"
+#include "table/tree_table_view.h"
+#include "table/xml_table_view.h"
+#include "ui/dpi.h"
+#include "ui/viewer_state.h"
+#include "ui/wide.h"
+#include "xml/xml_document.h"
+#include "json/json_document.h"
+
+#include <commctrl.h>
+
+#include <string>
+
+namespace mv {
+namespace {
+
+constexpr int kPartEdges[5] = {110, 280, 480, 630, -1};
+
+std::u16string count(long long value) {
+    const std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+bool documentModified(const ViewerState& state) {
+    if (state.xmlDocument) {
+        return state.xmlDocument->modified;
+    }
+    if (state.jsonDocument) {
+        return state.jsonDocument->modified;
+    }
+    return state.csvModel && state.csvModel->modified();
+}
+
+std::u16string encodingText(const ViewerState& state) {
+    std::u16string name;
+    if (state.isXml && state.xmlDocument) {
+        name = state.xmlDocument->encoding.name;
+    } else if (state.isJson && state.jsonDocument) {
+        name = state.jsonDocument->encoding.name;
+    } else if (state.csvModel) {
+        name = state.csvModel->encoding().name;
+    }
+    return u" " + name;
+}
+
+std::u16string rowCounts(const ViewerState& state, long long total) {
+    return u" Rows: " + count(state.rowView->visibleRowCount()) + u"/" + count(total);
+}
+
+std::u16string positionAndEditState(const ViewerState& state) {
+    std::u16string text;
+    if (state.currentRow >= 0 && state.currentColumn >= 0) {
+        text = u" " + count(state.currentRow + 1) + u":" + count(state.currentColumn + 1);
+    }
+    const bool modified = documentModified(state);
+    if (state.editMode) {
+        text += modified ? u" EDIT *" : u" EDIT";
+    } else if (modified) {
+        text += u" MODIFIED *";
+    }
+    return text;
+}
+
+// The largest record array, computed once per document and cached in the record.
+RecordArray recordArray(const ViewerState& state) {
+    auto& cache = const_cast<ViewerState&>(state);
+    if (cache.recordArrayNode == -2) {
+        RecordArray found;
+        if (state.jsonDocument) {
+            found = findRecordArray(*state.jsonDocument);
+        } else if (state.xmlDocument) {
+            found = findRecordArray(*state.xmlDocument);
+        }
+        cache.recordArrayNode = found.node;
+        cache.recordArrayCount = found.count;
+    }
+    return RecordArray{state.recordArrayNode, state.recordArrayCount};
+}
+
+void outlineTexts(const ViewerState& state, StatusTexts& texts) {
+    const TreeTableView& outline = *state.outline;
+    if (state.isXml) {
+        const bool malformed = state.xmlDocument && state.xmlDocument->malformed;
+        texts[1] = malformed ? u" XML outline (malformed)" : u" XML outline";
+    } else {
+        const bool lines = state.jsonDocument && state.jsonDocument->jsonLines;
+        texts[1] = lines ? u" JSONL outline" : u" JSON outline";
+    }
+    const int32_t modelRow = state.currentRow >= 0 ? state.rowView->modelRow(state.currentRow) : -1;
+    if (modelRow >= 0) {
+        texts[2] = u" " + outline.cellText(modelRow, 0);
+    }
+    texts[3] = rowCounts(state, outline.nodeCount());
+    if (outline.capped()) {
+        texts[3] += u" (capped)";
+    }
+    texts[4] = positionAndEditState(state);
+    const RecordArray records = recordArray(state);
+    if (records.node >= 0 && records.count >= 5) {
+        texts[4] += u"   " + count(records.count) + u" records: Ctrl+T for table";
+    }
+}
+
+void csvTexts(const ViewerState& state, StatusTexts& texts) {
+    const CsvModel& model = *state.csvModel;
+    const char16_t delimiter = model.delimiter();
+    const std::u16string shown =
+        delimiter == u'\t' ? std::u16string(u"TAB") : std::u16string(1, delimiter);
+    texts[1] = state.delimiterAuto ? u" Delimiter: Auto (" + shown + u")" : u" Delimiter: " + shown;
+    const std::u16string hidden = count(model.hiddenCommentCount());
+    if (state.commentsAuto) {
+        texts[2] = u" Comments: auto (" + hidden + u")";
+    } else if (state.commentsMode == 1) {
+        texts[2] = u" Comments: no parse (0)";
+    } else if (state.commentsMode == 2) {
+        texts[2] = u" Comments: hidden (" + hidden + u")";
+    } else {
+        texts[2] = u" Comments: parse (0)";
+    }
+    const int32_t rows = model.rowCount();
+    texts[3] = rowCounts(state, state.headerRow && rows >= 1 ? rows - 1 : rows);
+    texts[4] = positionAndEditState(state);
+}
+
+void xmlTableTexts(const ViewerState& state, StatusTexts& texts) {
+    texts[1] = state.xmlRecords->keyValue() ? u" XML (key/value)" : u" XML";
+    if (state.xmlDocument && state.xmlDocument->malformed) {
+        texts[1] += u" (malformed)";
+    }
+    if (state.xmlRecordsNode >= 0 && state.xmlDocument) {
+        texts[2] = u" " + nodeName(*state.xmlDocument, state.xmlRecordsNode);
+    }
+    texts[3] = rowCounts(state, state.xmlRecords->rowCount() - 1);
+    texts[4] = positionAndEditState(state);
+}
+
+void jsonTableTexts(const ViewerState& state, StatusTexts& texts) {
+    const bool lines = state.jsonDocument && state.jsonDocument->jsonLines;
+    texts[1] = lines ? u" JSONL" : u" JSON";
+    if (state.jsonDocument && state.jsonDocument->malformed) {
+        texts[1] += u" (malformed)";
+    }
+    if (state.jsonRecordsNode >= 0 && state.jsonDocument) {
+        texts[2] = u" " + typeName(*state.jsonDocument, state.jsonRecordsNode);
+    }
+    texts[3] = rowCounts(state, state.jsonRecords->rowCount() - 1);
+    texts[4] = positionAndEditState(state);
+}
+
+} // namespace
+
+StatusTexts statusBarTexts(const ViewerState& state) {
+    StatusTexts texts;
+    if (!state.loaded || state.activeModel() == nullptr || !state.rowView) {
+        texts[0] = u" Loading...";
+        return texts;
+    }
+    texts[0] = encodingText(state);
+    if (state.outlineMode()) {
+        outlineTexts(state, texts);
+    } else if (state.isXml) {
+        xmlTableTexts(state, texts);
+    } else if (state.isJson) {
+        jsonTableTexts(state, texts);
+    } else {
+        csvTexts(state, texts);
+    }
+    return texts;
+}
+
+void updateStatusBar(ViewerState& state) {
+    if (!isWindow(state.statusBar)) {
+        return;
+    }
+    int edges[5];
+    for (int i = 0; i < 5; ++i) {
+        edges[i] = kPartEdges[i] < 0 ? -1 : scalePx(kPartEdges[i], state.dpi);
+    }
+    SendMessageW(state.statusBar, SB_SETPARTS, 5, reinterpret_cast<LPARAM>(edges));
+    const StatusTexts texts = statusBarTexts(state);
+    for (int i = 0; i < 5; ++i) {
+        SendMessageW(state.statusBar, SB_SETTEXTW, static_cast<WPARAM>(i),
+                     reinterpret_cast<LPARAM>(wide(texts[i])));
+    }
+}
+
+} // namespace mv

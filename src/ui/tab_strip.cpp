@@ -1,0 +1,145 @@
+// The owner-drawn Data/Source tab strip: creation, drawing, hover tracking and switching tabs.
+#include "ui/tab_strip.h"
+
+#include "config/color.h"
+#include "ui/dpi.h"
+#include "ui/gdi.h"
+#include "ui/layout.h"
+#include "ui/viewer_state.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+namespace mv {
+namespace {
+
+void trackLeave(HWND window) {
+    TRACKMOUSEEVENT track{};
+    track.cbSize = sizeof(track);
+    track.dwFlags = TME_LEAVE;
+    track.hwndTrack = window;
+    TrackMouseEvent(&track);
+}
+
+LRESULT tabMessage(ViewerState& state, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_ERASEBKGND: {
+        RECT client{};
+        GetClientRect(window, &client);
+        BrushOwner brush(CreateSolidBrush(state.colors[ThemeSlot::HeaderBack]));
+        FillRect(reinterpret_cast<HDC>(wParam), &client, brush.get());
+        return 1;
+    }
+    case WM_MOUSEMOVE: {
+        TCHITTESTINFO hit{};
+        hit.pt = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        const int tab = TabCtrl_HitTest(window, &hit);
+        if (tab != state.hoverTab) {
+            state.hoverTab = tab;
+            InvalidateRect(window, nullptr, TRUE);
+        }
+        trackLeave(window);
+        break;
+    }
+    case WM_MOUSELEAVE:
+        if (state.hoverTab >= 0) {
+            state.hoverTab = -1;
+            InvalidateRect(window, nullptr, TRUE);
+        }
+        break;
+    default:
+        break;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK tabSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                 UINT_PTR subclassId, DWORD_PTR reference) {
+    if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(window, tabSubclassProc, subclassId);
+        return DefSubclassProc(window, message, wParam, lParam);
+    }
+    try {
+        return tabMessage(*reinterpret_cast<ViewerState*>(reference), window, message, wParam,
+                          lParam);
+    } catch (...) {
+        return 0;
+    }
+}
+
+void addTab(HWND tabs, int index, const wchar_t* text) {
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = const_cast<wchar_t*>(text);
+    TabCtrl_InsertItem(tabs, index, &item);
+}
+
+} // namespace
+
+void createTabStrip(ViewerState& state, HINSTANCE instance) {
+    state.tabStrip = CreateWindowExW(
+        0, WC_TABCONTROLW, L"",
+        WS_CHILD | WS_TABSTOP | TCS_FOCUSNEVER | TCS_OWNERDRAWFIXED | TCS_FIXEDWIDTH, 0, 0, 100, 24,
+        state.hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_TABS)), instance, nullptr);
+    if (!isWindow(state.tabStrip)) {
+        state.tabStrip = nullptr;
+        return;
+    }
+    addTab(state.tabStrip, TAB_DATA, L"Data");
+    addTab(state.tabStrip, TAB_SOURCE, L"Source");
+    TabCtrl_SetItemSize(state.tabStrip, scalePx(96, state.dpi), scalePx(24, state.dpi));
+    SetWindowSubclass(state.tabStrip, tabSubclassProc, VIEWER_SUBCLASS_ID,
+                      reinterpret_cast<DWORD_PTR>(&state));
+}
+
+void drawTabItem(const ViewerState& state, const DRAWITEMSTRUCT& item) {
+    const int index = static_cast<int>(item.itemID);
+    const bool selected = isWindow(state.tabStrip) && TabCtrl_GetCurSel(state.tabStrip) == index;
+    const bool hovered = !selected && index == state.hoverTab;
+    const ColorRef text = state.colors[ThemeSlot::Text];
+    const ColorRef back = state.colors[ThemeSlot::Back];
+    const ColorRef headerBack = state.colors[ThemeSlot::HeaderBack];
+
+    const ColorRef fill =
+        selected ? back : (hovered ? blendColor(headerBack, back, 128) : headerBack);
+    RECT rect = item.rcItem;
+    BrushOwner brush(CreateSolidBrush(fill));
+    FillRect(item.hDC, &rect, brush.get());
+
+    wchar_t label[64] = {};
+    TCITEMW tab{};
+    tab.mask = TCIF_TEXT;
+    tab.pszText = label;
+    tab.cchTextMax = 64;
+    TabCtrl_GetItem(state.tabStrip, index, &tab);
+
+    SelectGuard font(item.hDC, selected ? state.boldFont.get() : state.gridFont.get());
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, selected ? text : blendColor(text, headerBack, hovered ? 40 : 90));
+    DrawTextW(item.hDC, label, -1, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+
+    if (selected) {
+        RECT bar{rect.left + scalePx(10, state.dpi), rect.bottom - scalePx(3, state.dpi),
+                 rect.right - scalePx(10, state.dpi), rect.bottom};
+        BrushOwner accent(CreateSolidBrush(state.colors[ThemeSlot::Accent]));
+        FillRect(item.hDC, &bar, accent.get());
+    }
+}
+
+void switchTab(ViewerState& state, int index) {
+    const int target = index != 0 ? TAB_SOURCE : TAB_DATA;
+    if (target == state.currentTab || !state.loaded) {
+        return;
+    }
+    state.currentTab = target;
+    if (isWindow(state.tabStrip) && TabCtrl_GetCurSel(state.tabStrip) != target) {
+        TabCtrl_SetCurSel(state.tabStrip, target);
+    }
+    layoutViewer(state);
+    HWND focus = target == TAB_SOURCE && isWindow(state.sourceView) ? state.sourceView : state.grid;
+    if (isWindow(focus)) {
+        SetFocus(focus);
+    }
+}
+
+} // namespace mv

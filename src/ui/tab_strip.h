@@ -1,0 +1,20 @@
+// The owner-drawn Data/Source tab strip and switching between the two tabs.
+#pragma once
+
+#include <windows.h>
+
+namespace mv {
+
+struct ViewerState;
+
+constexpr int TAB_DATA = 0;
+constexpr int TAB_SOURCE = 1;
+
+// Creates the tab strip with its two items and subclasses it; leaves it null on failure.
+void createTabStrip(ViewerState& state, HINSTANCE instance);
+// WM_DRAWITEM of the tab strip.
+void drawTabItem(const ViewerState& state, const DRAWITEMSTRUCT& item);
+// 0 Data, any other value Source; nothing before loading or when the tab is already current.
+void switchTab(ViewerState& state, int index);
+
+} // namespace mv

@@ -1,0 +1,29 @@
+// The viewer window: creation with its children, the window procedure and teardown.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string_view>
+
+namespace mv {
+
+struct ViewerState;
+
+// Show flag of the host that forces the viewer to take the focus.
+constexpr int LISTER_FORCE_SHOW = 0x10;
+
+// Creates the viewer as a child filling `parent`'s client area and schedules its load; null
+// when the window cannot be created.
+HWND createViewer(HWND parent, std::u16string_view path, int showFlags);
+
+// Stores the current cell and refreshes the value pane; neither selects nor scrolls.
+void setCurrentCell(ViewerState& state, int32_t row, int32_t column);
+
+// The save question before the document goes away ("closing", "reloading"): true when it may.
+bool confirmLeavingDocument(ViewerState& state, std::u16string_view reason);
+
+// The viewer's error box: the sentence, titled "mirovel", with the error icon.
+void showErrorBox(HWND owner, std::u16string_view sentence);
+
+} // namespace mv

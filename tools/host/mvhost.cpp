@@ -1,0 +1,406 @@
+// mvhost: a minimal stand-in for Lister that loads mirovel.wlx64 and shows one file in it.
+#include <windows.h>
+
+// gdiplus.h needs the COM declarations that WIN32_LEAN_AND_MEAN leaves out.
+#include <objidl.h>
+
+#include <gdiplus.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+struct DefaultParams {
+    int size;
+    DWORD versionLow;
+    DWORD versionHigh;
+    char defaultIniName[MAX_PATH];
+};
+
+using ListLoadWFn = HWND(__stdcall*)(HWND, const wchar_t*, int);
+using ListCloseWindowFn = void(__stdcall*)(HWND);
+using ListGetDetectStringFn = void(__stdcall*)(char*, int);
+using ListSearchTextWFn = int(__stdcall*)(HWND, const wchar_t*, int);
+using ListSetDefaultParamsFn = void(__stdcall*)(DefaultParams*);
+
+constexpr int kFindMatchCase = 4;
+constexpr int kFindWholeWords = 8;
+constexpr int kFindBackwards = 16;
+constexpr UINT_PTR kPollTimer = 1;
+constexpr UINT kPollMs = 50;
+constexpr int kLoadingLabelId = 1003;
+// Time left for the first paint after the load before the screenshot is taken.
+constexpr int kSettlePolls = 8;
+// A load that has not completed after this many polls (60 s) ends a screenshot run.
+constexpr int kMaxPolls = 1200;
+
+struct Options {
+    std::wstring file;
+    std::wstring dll;
+    std::wstring ini;
+    std::wstring find;
+    int findFlags = 0;
+    std::wstring screenshot;
+    bool printDetect = false;
+    int width = 1000;
+    int height = 640;
+};
+
+struct Host {
+    Options options;
+    HMODULE plugin = nullptr;
+    ListLoadWFn listLoadW = nullptr;
+    ListCloseWindowFn listCloseWindow = nullptr;
+    ListGetDetectStringFn listGetDetectString = nullptr;
+    ListSearchTextWFn listSearchTextW = nullptr;
+    ListSetDefaultParamsFn listSetDefaultParams = nullptr;
+    HWND window = nullptr;
+    HWND viewer = nullptr;
+    bool loadSeen = false;
+    bool finished = false;
+    int polls = 0;
+    int settle = -1;
+    int exitCode = 0;
+    std::wstring lastSearch;
+    int lastFlags = 0;
+};
+
+Host g_host;
+
+void printLine(const std::wstring& text) {
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
+                                          nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(bytes > 0 ? bytes : 0), '\0');
+    if (bytes > 0) {
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), utf8.data(),
+                            bytes, nullptr, nullptr);
+    }
+    utf8 += '\n';
+    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+    std::fflush(stdout);
+}
+
+std::wstring moduleFolder() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path);
+    const size_t slash = folder.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : folder.substr(0, slash + 1);
+}
+
+std::wstring fullPath(const std::wstring& path) {
+    wchar_t buffer[4096] = {};
+    const DWORD length = GetFullPathNameW(path.c_str(), 4096, buffer, nullptr);
+    return length > 0 && length < 4096 ? std::wstring(buffer) : path;
+}
+
+int usage() {
+    printLine(L"usage: mvhost [--dll FILE] [--ini FILE] [--find TEXT] [--case] [--words] [--back]\n"
+              L"              [--screenshot FILE.png] [--size WxH] [--detect] FILE");
+    return 2;
+}
+
+bool parseArguments(int argc, wchar_t** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::wstring arg = argv[i];
+        auto next = [&](std::wstring& value) {
+            if (i + 1 >= argc) {
+                return false;
+            }
+            value = argv[++i];
+            return true;
+        };
+        if (arg == L"--dll") {
+            if (!next(options.dll))
+                return false;
+        } else if (arg == L"--ini") {
+            if (!next(options.ini))
+                return false;
+        } else if (arg == L"--find") {
+            if (!next(options.find))
+                return false;
+        } else if (arg == L"--screenshot") {
+            if (!next(options.screenshot))
+                return false;
+        } else if (arg == L"--size") {
+            std::wstring size;
+            if (!next(size) ||
+                swscanf(size.c_str(), L"%dx%d", &options.width, &options.height) != 2)
+                return false;
+        } else if (arg == L"--case") {
+            options.findFlags |= kFindMatchCase;
+        } else if (arg == L"--words") {
+            options.findFlags |= kFindWholeWords;
+        } else if (arg == L"--back") {
+            options.findFlags |= kFindBackwards;
+        } else if (arg == L"--detect") {
+            options.printDetect = true;
+        } else if (!arg.empty() && arg[0] == L'-' && arg != L"-") {
+            return false;
+        } else {
+            options.file = arg;
+        }
+    }
+    return !options.file.empty() || options.printDetect;
+}
+
+template <typename Function> Function exported(HMODULE module, const char* name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+bool loadPlugin(Host& host) {
+    const std::wstring dll =
+        host.options.dll.empty() ? moduleFolder() + L"mirovel.wlx64" : host.options.dll;
+    host.plugin = LoadLibraryW(dll.c_str());
+    if (host.plugin == nullptr) {
+        printLine(L"mvhost: cannot load " + dll);
+        return false;
+    }
+    host.listLoadW = exported<ListLoadWFn>(host.plugin, "ListLoadW");
+    host.listCloseWindow = exported<ListCloseWindowFn>(host.plugin, "ListCloseWindow");
+    host.listGetDetectString = exported<ListGetDetectStringFn>(host.plugin, "ListGetDetectString");
+    host.listSearchTextW = exported<ListSearchTextWFn>(host.plugin, "ListSearchTextW");
+    host.listSetDefaultParams =
+        exported<ListSetDefaultParamsFn>(host.plugin, "ListSetDefaultParams");
+    if (host.listLoadW == nullptr) {
+        printLine(L"mvhost: " + dll + L" exports no ListLoadW");
+        return false;
+    }
+    return true;
+}
+
+// The host's own INI file, as Lister hands it to every plug-in.
+void setDefaultParams(Host& host) {
+    if (host.listSetDefaultParams == nullptr) {
+        return;
+    }
+    const std::wstring ini =
+        host.options.ini.empty() ? moduleFolder() + L"mvhost.ini" : fullPath(host.options.ini);
+    DefaultParams params{};
+    params.size = sizeof(params);
+    params.versionLow = 2;
+    params.versionHigh = 12;
+    WideCharToMultiByte(CP_ACP, 0, ini.c_str(), -1, params.defaultIniName, MAX_PATH - 1, nullptr,
+                        nullptr);
+    host.listSetDefaultParams(&params);
+}
+
+void search(Host& host, const std::wstring& text, int flags) {
+    if (host.listSearchTextW == nullptr || !IsWindow(host.viewer) || text.empty()) {
+        return;
+    }
+    host.lastSearch = text;
+    host.lastFlags = flags;
+    const int found = host.listSearchTextW(host.viewer, text.c_str(), flags);
+    printLine(L"find: " + std::to_wstring(found));
+}
+
+int pngEncoder(CLSID& clsid) {
+    UINT count = 0;
+    UINT size = 0;
+    Gdiplus::GetImageEncodersSize(&count, &size);
+    if (size == 0) {
+        return -1;
+    }
+    std::string buffer(size, '\0');
+    auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+    Gdiplus::GetImageEncoders(count, size, encoders);
+    for (UINT i = 0; i < count; ++i) {
+        if (std::wcscmp(encoders[i].MimeType, L"image/png") == 0) {
+            clsid = encoders[i].Clsid;
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+bool saveScreenshot(HWND window, const std::wstring& path) {
+    RECT client{};
+    GetClientRect(window, &client);
+    const int width = client.right;
+    const int height = client.bottom;
+    HDC windowDc = GetDC(window);
+    HDC memory = CreateCompatibleDC(windowDc);
+    HBITMAP bitmap = CreateCompatibleBitmap(windowDc, width, height);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    // Ask every window to paint into the bitmap; fall back to the screen copy where a control
+    // does not print itself.
+    BitBlt(memory, 0, 0, width, height, windowDc, 0, 0, SRCCOPY);
+    SelectObject(memory, previous);
+    bool saved = false;
+    {
+        Gdiplus::Bitmap image(bitmap, nullptr);
+        CLSID clsid{};
+        if (pngEncoder(clsid) >= 0) {
+            saved = image.Save(path.c_str(), &clsid, nullptr) == Gdiplus::Ok;
+        }
+    }
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(window, windowDc);
+    return saved;
+}
+
+bool loadCompleted(const Host& host) {
+    HWND label = GetDlgItem(host.viewer, kLoadingLabelId);
+    return label != nullptr && !IsWindowVisible(label);
+}
+
+void finish(Host& host, int exitCode) {
+    if (host.finished) {
+        return;
+    }
+    host.finished = true;
+    host.exitCode = exitCode;
+    DestroyWindow(host.window);
+}
+
+void onPoll(Host& host) {
+    ++host.polls;
+    if (!IsWindow(host.viewer)) {
+        // The viewer closed itself: the file could not be loaded.
+        KillTimer(host.window, kPollTimer);
+        if (!host.options.screenshot.empty()) {
+            finish(host, 1);
+        }
+        return;
+    }
+    if (!host.loadSeen && loadCompleted(host)) {
+        host.loadSeen = true;
+        printLine(L"loaded");
+        if (!host.options.find.empty()) {
+            search(host, host.options.find, host.options.findFlags);
+        }
+        host.settle = kSettlePolls;
+        if (host.options.screenshot.empty()) {
+            KillTimer(host.window, kPollTimer);
+        }
+        return;
+    }
+    if (host.loadSeen && host.settle > 0 && --host.settle == 0) {
+        RedrawWindow(host.window, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        const bool saved = saveScreenshot(host.window, host.options.screenshot);
+        printLine(saved ? L"screenshot: " + host.options.screenshot
+                        : L"mvhost: the screenshot could not be saved");
+        finish(host, saved ? 0 : 1);
+        return;
+    }
+    if (!host.loadSeen && host.polls > kMaxPolls && !host.options.screenshot.empty()) {
+        printLine(L"mvhost: the load did not complete");
+        finish(host, 1);
+    }
+}
+
+// Keys the plug-in posts back, handled as Lister would for the ones that matter here.
+void onKeyFromPlugin(Host& host, WPARAM key) {
+    switch (key) {
+    case VK_ESCAPE:
+        DestroyWindow(host.window);
+        break;
+    case VK_F3:
+        search(host, host.lastSearch.empty() ? host.options.find : host.lastSearch, host.lastFlags);
+        break;
+    default:
+        printLine(L"key: " + std::to_wstring(static_cast<unsigned>(key)));
+        break;
+    }
+}
+
+LRESULT CALLBACK hostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Host& host = g_host;
+    switch (message) {
+    case WM_SIZE:
+        if (IsWindow(host.viewer)) {
+            MoveWindow(host.viewer, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+        }
+        return 0;
+    case WM_KEYDOWN:
+        onKeyFromPlugin(host, wParam);
+        return 0;
+    case WM_TIMER:
+        if (wParam == kPollTimer) {
+            onPoll(host);
+            return 0;
+        }
+        break;
+    case WM_DESTROY:
+        KillTimer(window, kPollTimer);
+        if (IsWindow(host.viewer) && host.listCloseWindow != nullptr) {
+            host.listCloseWindow(host.viewer);
+        }
+        host.viewer = nullptr;
+        PostQuitMessage(host.exitCode);
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+HWND createHostWindow(const Options& options) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = hostProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+    windowClass.lpszClassName = L"MirovelHost";
+    RegisterClassExW(&windowClass);
+    RECT frame{0, 0, options.width, options.height};
+    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+    const std::wstring title = L"mvhost - " + options.file;
+    return CreateWindowExW(0, L"MirovelHost", title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                           40, 40, frame.right - frame.left, frame.bottom - frame.top, nullptr,
+                           nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    Host& host = g_host;
+    if (!parseArguments(argc, argv, host.options)) {
+        return usage();
+    }
+    if (!loadPlugin(host)) {
+        return 1;
+    }
+    setDefaultParams(host);
+    if (host.options.printDetect && host.listGetDetectString != nullptr) {
+        char detect[2048] = {};
+        host.listGetDetectString(detect, sizeof(detect));
+        std::printf("detect: %s\n", detect);
+        std::fflush(stdout);
+        if (host.options.file.empty()) {
+            return 0;
+        }
+    }
+    Gdiplus::GdiplusStartupInput startup;
+    ULONG_PTR gdiplusToken = 0;
+    Gdiplus::GdiplusStartup(&gdiplusToken, &startup, nullptr);
+
+    host.window = createHostWindow(host.options);
+    if (host.window == nullptr) {
+        return 1;
+    }
+    ShowWindow(host.window, SW_SHOW);
+    UpdateWindow(host.window);
+    const std::wstring file = fullPath(host.options.file);
+    host.viewer = host.listLoadW(host.window, file.c_str(), 0);
+    if (host.viewer == nullptr) {
+        printLine(L"mvhost: ListLoadW returned no window");
+        DestroyWindow(host.window);
+        host.exitCode = 1;
+    } else {
+        SetTimer(host.window, kPollTimer, kPollMs, nullptr);
+    }
+    MSG message{};
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    Gdiplus::GdiplusShutdown(gdiplusToken);
+    return host.exitCode;
+}
