@@ -1,0 +1,45 @@
+// Loading a delimited file (read, decode, parse) and saving one back through its encoding.
+#include "csv/csv_model.h"
+
+#include "doc/file_io.h"
+
+#include <new>
+
+namespace mv {
+
+std::unique_ptr<CsvModel> loadCsvDocument(std::u16string_view path, int64_t sizeLimit,
+                                          const CsvOptions& options,
+                                          const DecodeOptions& decodeOptions,
+                                          std::u16string& error) {
+    try {
+        std::u16string text;
+        TextEncoding encoding;
+        {
+            std::string bytes;
+            if (!readWholeFile(path, sizeLimit, bytes, error)) {
+                return nullptr;
+            }
+            text = decodeText(bytes.data(), bytes.size(), decodeOptions, encoding);
+        } // the raw bytes go before the record index is built
+        auto model = std::make_unique<CsvModel>();
+        model->setEncoding(encoding);
+        if (!model->parse(std::move(text), options)) {
+            error = u"The file could not be parsed (unbalanced quotes).";
+            return nullptr;
+        }
+        return model;
+    } catch (const std::bad_alloc&) {
+        error = u"The file could not be loaded.";
+        return nullptr;
+    }
+}
+
+bool CsvModel::saveCsv(std::u16string_view path) const {
+    std::string bytes;
+    if (!encodeText(serialize(), encoding_, bytes)) {
+        return false;
+    }
+    return writeFileSafely(path, bytes);
+}
+
+} // namespace mv

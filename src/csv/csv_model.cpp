@@ -1,0 +1,480 @@
+// CsvModel: parsing into the record index, cell access through the field cache, the edit
+// overlay and the writer that copies untouched records as read.
+#include "csv/csv_model.h"
+
+#include "csv/csv_dialect.h"
+
+#include <algorithm>
+
+namespace mv {
+
+namespace {
+
+bool isBlank(char16_t c) {
+    return c == u' ' || c == u'\t';
+}
+
+uint64_t editKey(uint32_t record, uint32_t column) {
+    return (uint64_t{record} << 20) | column;
+}
+
+// A rewritten line that starts like a comment ("#", "sep=", a lone ";" field) would be read
+// back as one and lose its cells, so such a line is written again with its first cell quoted.
+bool readsAsComment(const std::u16string& out, size_t lineStart) {
+    return isCommentLine(out, static_cast<uint32_t>(lineStart));
+}
+
+} // namespace
+
+bool CsvModel::parse(std::u16string text, const CsvOptions& options) {
+    text_ = std::move(text);
+    options_ = options;
+    records_.clear();
+    rowOrder_.clear();
+    shownRows_.clear();
+    insertedRows_.clear();
+    cellEdits_.clear();
+    deletedColumns_.clear();
+    columnMap_.clear();
+    physicalColumnCount_ = 0;
+    hiddenCommentCount_ = 0;
+    modified_ = false;
+    cachedRecord_ = -1;
+    cachedFields_.clear();
+
+    const std::u16string_view text16(text_);
+    delimiter_ =
+        options.delimiter != 0 ? options.delimiter : detectDelimiter(text16, options.quoteChar);
+
+    lineEnding_ = u"\r\n";
+    const size_t firstBreak = text16.find_first_of(u"\r\n");
+    if (firstBreak != std::u16string_view::npos) {
+        if (text16[firstBreak] == u'\n') {
+            lineEnding_ = u"\n";
+        } else if (firstBreak + 1 < text16.size() && text16[firstBreak + 1] == u'\n') {
+            lineEnding_ = u"\r\n";
+        } else {
+            lineEnding_ = u"\r";
+        }
+    }
+
+    const bool balanced = detail::scanCsvRecords(text16, delimiter_, options.quoteChar,
+                                                 options.commentsMode, records_);
+
+    // The table width comes from the first non-empty data records; whatever stands above the
+    // first record of that width (a title, a preamble) is shown as a comment.
+    const size_t samples = static_cast<size_t>(std::max(options.maxColumnSamples, 0));
+    uint32_t width = 0;
+    size_t taken = 0;
+    for (size_t i = 0; i < records_.size() && taken < samples; ++i) {
+        const CsvRecord& record = records_[i];
+        if (record.length > 0 && !record.isComment) {
+            width = std::max(width, record.fieldCount);
+            ++taken;
+        }
+    }
+    if (taken > 0) {
+        taken = 0;
+        for (size_t i = 0; i < records_.size() && taken < samples; ++i) {
+            const CsvRecord& record = records_[i];
+            if (record.length == 0 || record.isComment) {
+                continue;
+            }
+            if (record.fieldCount == width) {
+                for (size_t k = 0; k < i; ++k) {
+                    records_[k].isComment = true;
+                }
+                break;
+            }
+            ++taken;
+        }
+    }
+
+    const uint32_t mode = options.commentsMode;
+    if (mode == 2 || mode == 3) {
+        for (CsvRecord& record : records_) {
+            const bool hideable = record.isComment || record.length == 0;
+            if (!hideable) {
+                if (mode == 3) {
+                    break;
+                }
+                continue;
+            }
+            record.hidden = true;
+            if (record.isComment) {
+                ++hiddenCommentCount_;
+            }
+        }
+    }
+
+    uint32_t columns = width;
+    for (const CsvRecord& record : records_) {
+        columns = std::max(columns, record.fieldCount);
+    }
+    physicalColumnCount_ = static_cast<int32_t>(std::min<uint32_t>(columns, INT32_MAX));
+
+    rowOrder_.resize(records_.size());
+    for (size_t i = 0; i < records_.size(); ++i) {
+        rowOrder_[i] = static_cast<int32_t>(i);
+    }
+    deletedColumns_.assign(static_cast<size_t>(physicalColumnCount_), false);
+    rebuildColumnMap();
+    rebuildShownRows();
+    return balanced;
+}
+
+void CsvModel::rebuildColumnMap() {
+    columnMap_.clear();
+    columnMap_.reserve(static_cast<size_t>(physicalColumnCount_));
+    for (int32_t c = 0; c < physicalColumnCount_; ++c) {
+        if (!deletedColumns_[static_cast<size_t>(c)]) {
+            columnMap_.push_back(c);
+        }
+    }
+}
+
+void CsvModel::rebuildShownRows() {
+    shownRows_.clear();
+    shownRows_.reserve(rowOrder_.size());
+    for (size_t i = 0; i < rowOrder_.size(); ++i) {
+        const int32_t entry = rowOrder_[i];
+        if (entry < 0 || !records_[static_cast<size_t>(entry)].hidden) {
+            shownRows_.push_back(static_cast<int32_t>(i));
+        }
+    }
+}
+
+bool CsvModel::rowEntry(int32_t row, int32_t& entry) const {
+    if (row < 0 || static_cast<size_t>(row) >= shownRows_.size()) {
+        return false;
+    }
+    entry = rowOrder_[static_cast<size_t>(shownRows_[static_cast<size_t>(row)])];
+    return true;
+}
+
+bool CsvModel::physicalColumn(int32_t column, uint32_t& physical) const {
+    if (column < 0 || static_cast<size_t>(column) >= columnMap_.size()) {
+        return false;
+    }
+    physical = static_cast<uint32_t>(columnMap_[static_cast<size_t>(column)]);
+    return true;
+}
+
+void CsvModel::splitRecord(const CsvRecord& record, std::vector<Range>& ranges) const {
+    ranges.clear();
+    if (record.singleCell) {
+        ranges.emplace_back(record.start, record.length);
+        return;
+    }
+    const char16_t* units = text_.data();
+    const char16_t quote = options_.quoteChar;
+    const char16_t delimiter = delimiter_;
+    const uint32_t end = record.start + record.length;
+    uint32_t fieldStart = record.start;
+    bool inQuotes = false;
+    for (uint32_t i = record.start; i < end; ++i) {
+        const char16_t c = units[i];
+        if (c == quote) {
+            if (inQuotes && i + 1 < end && units[i + 1] == quote) {
+                ++i;
+            } else {
+                inQuotes = !inQuotes;
+            }
+        } else if (!inQuotes && c == delimiter) {
+            ranges.emplace_back(fieldStart, i - fieldStart);
+            fieldStart = i + 1;
+        }
+    }
+    ranges.emplace_back(fieldStart, end - fieldStart);
+}
+
+const std::vector<CsvModel::Range>& CsvModel::fields(int32_t record) const {
+    if (record != cachedRecord_) {
+        cachedRecord_ = record;
+        splitRecord(records_[static_cast<size_t>(record)], cachedFields_);
+    }
+    return cachedFields_;
+}
+
+bool CsvModel::isQuotedRange(Range range) const {
+    const char16_t quote = options_.quoteChar;
+    return range.second >= 2 && text_[range.first] == quote &&
+           text_[range.first + range.second - 1] == quote;
+}
+
+std::u16string CsvModel::fieldText(Range range) const {
+    const char16_t* units = text_.data() + range.first;
+    if (isQuotedRange(range)) {
+        const char16_t quote = options_.quoteChar;
+        std::u16string out;
+        out.reserve(range.second - 2);
+        const uint32_t end = range.second - 1;
+        for (uint32_t i = 1; i < end; ++i) {
+            out += units[i];
+            if (units[i] == quote && i + 1 < end && units[i + 1] == quote) {
+                ++i;
+            }
+        }
+        return out;
+    }
+    uint32_t begin = 0;
+    uint32_t end = range.second;
+    if (options_.trimValues) {
+        while (begin < end && isBlank(units[begin])) {
+            ++begin;
+        }
+        while (end > begin && isBlank(units[end - 1])) {
+            --end;
+        }
+    }
+    return std::u16string(units + begin, end - begin);
+}
+
+std::u16string CsvModel::cellText(int32_t row, int32_t column) const {
+    int32_t entry = 0;
+    uint32_t physical = 0;
+    if (!rowEntry(row, entry) || !physicalColumn(column, physical)) {
+        return {};
+    }
+    if (entry < 0) {
+        const auto& cells = insertedRows_[static_cast<size_t>(~entry)];
+        return physical < cells.size() ? cells[physical] : std::u16string();
+    }
+    if (!cellEdits_.empty()) {
+        const auto edit = cellEdits_.find(editKey(static_cast<uint32_t>(entry), physical));
+        if (edit != cellEdits_.end()) {
+            return edit->second;
+        }
+    }
+    const auto& ranges = fields(entry);
+    return physical < ranges.size() ? fieldText(ranges[physical]) : std::u16string();
+}
+
+bool CsvModel::isCommentRow(int32_t row) const {
+    int32_t entry = 0;
+    if (!rowEntry(row, entry) || entry < 0) {
+        return false;
+    }
+    return records_[static_cast<size_t>(entry)].isComment;
+}
+
+bool CsvModel::isEditable(int32_t row, int32_t column) const {
+    int32_t entry = 0;
+    uint32_t physical = 0;
+    if (!rowEntry(row, entry) || !physicalColumn(column, physical)) {
+        return false;
+    }
+    if (entry < 0) {
+        return true;
+    }
+    return !records_[static_cast<size_t>(entry)].isComment && physical < EditableColumnLimit;
+}
+
+bool CsvModel::setCell(int32_t row, int32_t column, std::u16string_view value) {
+    if (!isEditable(row, column)) {
+        return false;
+    }
+    int32_t entry = 0;
+    uint32_t physical = 0;
+    rowEntry(row, entry);
+    physicalColumn(column, physical);
+    if (entry < 0) {
+        auto& cells = insertedRows_[static_cast<size_t>(~entry)];
+        if (cells.size() <= physical) {
+            cells.resize(physical + 1);
+        }
+        if (cells[physical] != value) {
+            cells[physical] = std::u16string(value);
+            modified_ = true;
+        }
+        return true;
+    }
+    if (cellText(row, column) == value) {
+        return true;
+    }
+    cellEdits_[editKey(static_cast<uint32_t>(entry), physical)] = std::u16string(value);
+    modified_ = true;
+    return true;
+}
+
+bool CsvModel::insertRowBelow(int32_t row) {
+    if (row < 0 || static_cast<size_t>(row) >= shownRows_.size()) {
+        return false;
+    }
+    const size_t position = static_cast<size_t>(shownRows_[static_cast<size_t>(row)]);
+    insertedRows_.emplace_back(static_cast<size_t>(physicalColumnCount_));
+    const int32_t id = ~static_cast<int32_t>(insertedRows_.size() - 1);
+    rowOrder_.insert(rowOrder_.begin() + static_cast<std::ptrdiff_t>(position) + 1, id);
+    rebuildShownRows();
+    modified_ = true;
+    return true;
+}
+
+bool CsvModel::deleteRow(int32_t row) {
+    if (row < 0 || static_cast<size_t>(row) >= shownRows_.size()) {
+        return false;
+    }
+    const size_t position = static_cast<size_t>(shownRows_[static_cast<size_t>(row)]);
+    rowOrder_.erase(rowOrder_.begin() + static_cast<std::ptrdiff_t>(position));
+    rebuildShownRows();
+    modified_ = true;
+    return true;
+}
+
+bool CsvModel::deleteColumn(int32_t column) {
+    uint32_t physical = 0;
+    if (!physicalColumn(column, physical)) {
+        return false;
+    }
+    deletedColumns_[physical] = true;
+    rebuildColumnMap();
+    modified_ = true;
+    return true;
+}
+
+bool CsvModel::recordSpan(int32_t row, uint32_t& start, uint32_t& length) const {
+    int32_t entry = 0;
+    if (!rowEntry(row, entry) || entry < 0) {
+        return false;
+    }
+    const CsvRecord& record = records_[static_cast<size_t>(entry)];
+    start = record.start;
+    length = record.length;
+    return true;
+}
+
+void CsvModel::appendQuoted(std::u16string& out, std::u16string_view value, bool force) const {
+    const char16_t quote = options_.quoteChar;
+    bool needed = force;
+    if (!needed && !value.empty()) {
+        needed = isBlank(value.front()) || isBlank(value.back());
+        for (size_t i = 0; i < value.size() && !needed; ++i) {
+            const char16_t c = value[i];
+            needed = c == delimiter_ || c == quote || c == u'\r' || c == u'\n';
+        }
+    }
+    if (!needed) {
+        out += value;
+        return;
+    }
+    out += quote;
+    for (const char16_t c : value) {
+        out += c;
+        if (c == quote) {
+            out += quote;
+        }
+    }
+    out += quote;
+}
+
+std::u16string CsvModel::serialize() const {
+    // Edits grouped by record, each group ordered by column.
+    std::unordered_map<uint32_t, std::vector<std::pair<uint32_t, const std::u16string*>>> edits;
+    for (const auto& [key, value] : cellEdits_) {
+        edits[static_cast<uint32_t>(key >> 20)].emplace_back(static_cast<uint32_t>(key & 0xFFFFF),
+                                                             &value);
+    }
+    for (auto& [record, group] : edits) {
+        std::sort(group.begin(), group.end());
+    }
+    const bool anyDeleted =
+        std::find(deletedColumns_.begin(), deletedColumns_.end(), true) != deletedColumns_.end();
+    const auto isDeleted = [this](size_t column) {
+        return column < deletedColumns_.size() && deletedColumns_[column];
+    };
+
+    std::u16string out;
+    out.reserve(text_.size() + 64);
+    std::vector<Range> ranges;
+    const std::u16string_view text16(text_);
+    for (size_t i = 0; i < rowOrder_.size(); ++i) {
+        const bool last = i + 1 == rowOrder_.size();
+        const int32_t entry = rowOrder_[i];
+        if (entry < 0) {
+            const auto& cells = insertedRows_[static_cast<size_t>(~entry)];
+            const size_t lineStart = out.size();
+            for (const bool quoteFirst : {false, true}) {
+                bool first = true;
+                for (size_t c = 0; c < cells.size(); ++c) {
+                    if (isDeleted(c)) {
+                        continue;
+                    }
+                    if (!first) {
+                        out += delimiter_;
+                    }
+                    appendQuoted(out, cells[c], first && quoteFirst);
+                    first = false;
+                }
+                if (quoteFirst || !readsAsComment(out, lineStart)) {
+                    break;
+                }
+                out.resize(lineStart);
+            }
+            if (!last) {
+                out += lineEnding_;
+            }
+            continue;
+        }
+        const CsvRecord& record = records_[static_cast<size_t>(entry)];
+        const auto group = edits.find(static_cast<uint32_t>(entry));
+        if (record.isComment || (group == edits.end() && !anyDeleted)) {
+            out += text16.substr(record.start, record.length + record.eolLength);
+            if (record.eolLength == 0 && !last) {
+                out += lineEnding_;
+            }
+            continue;
+        }
+        splitRecord(record, ranges);
+        size_t cellCount = ranges.size();
+        const std::vector<std::pair<uint32_t, const std::u16string*>>* recordEdits = nullptr;
+        if (group != edits.end()) {
+            recordEdits = &group->second;
+            cellCount = std::max<size_t>(cellCount, size_t{recordEdits->back().first} + 1);
+        }
+        const size_t lineStart = out.size();
+        for (const bool quoteFirst : {false, true}) {
+            size_t nextEdit = 0;
+            bool first = true;
+            for (size_t c = 0; c < cellCount; ++c) {
+                const std::u16string* edit = nullptr;
+                if (recordEdits != nullptr && nextEdit < recordEdits->size() &&
+                    (*recordEdits)[nextEdit].first == c) {
+                    edit = (*recordEdits)[nextEdit].second;
+                    ++nextEdit;
+                }
+                if (isDeleted(c)) {
+                    continue;
+                }
+                if (!first) {
+                    out += delimiter_;
+                }
+                const bool force = first && quoteFirst;
+                if (edit != nullptr) {
+                    const bool wasQuoted = c < ranges.size() && isQuotedRange(ranges[c]);
+                    appendQuoted(out, *edit, wasQuoted || force);
+                } else if (c < ranges.size()) {
+                    const std::u16string_view raw =
+                        text16.substr(ranges[c].first, ranges[c].second);
+                    if (force) {
+                        appendQuoted(out, raw, true);
+                    } else {
+                        out += raw;
+                    }
+                }
+                first = false;
+            }
+            if (quoteFirst || !readsAsComment(out, lineStart)) {
+                break;
+            }
+            out.resize(lineStart);
+        }
+        if (record.eolLength != 0) {
+            out += text16.substr(record.start + record.length, record.eolLength);
+        } else if (!last) {
+            out += lineEnding_;
+        }
+    }
+    return out;
+}
+
+} // namespace mv

@@ -1,0 +1,130 @@
+// CsvModel: a delimited file as its decoded text, a record index and an edit overlay.
+#pragma once
+
+#include "doc/text_encoding.h"
+#include "table/table_model.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace mv {
+
+// The inputs of a parse.
+struct CsvOptions {
+    char16_t delimiter = 0; // 0 = detect
+    char16_t quoteChar = u'"';
+    uint32_t commentsMode = 0;       // 0 parse, 1 no parse, 2 hide, 3 auto
+    bool trimValues = true;          // trim spaces and tabs around unquoted fields
+    int32_t maxColumnSamples = 1000; // records sampled for the table width; below 0 counts as 0
+};
+
+// One physical record of the text (16 bytes; one per record of a file of any size).
+struct CsvRecord {
+    uint32_t start = 0;
+    uint32_t length = 0;     // without the line break
+    uint8_t eolLength = 0;   // 0, 1 (CR or LF) or 2 (CR LF)
+    bool isComment = false;  // a comment line, or a line before the first full-width record
+    bool hidden = false;     // hidden by the comment mode; not a model row
+    bool singleCell = false; // the whole line is one cell (comment mode "no parse")
+    uint32_t fieldCount = 0; // delimiters outside quotes plus one
+};
+static_assert(sizeof(CsvRecord) == 16, "a record index entry must stay 16 bytes");
+
+class CsvModel final : public ITableModel {
+public:
+    // Edits are keyed by (record << 20 | physical column); columns at or above this cannot be
+    // keyed without colliding, so they are read-only.
+    static constexpr uint32_t EditableColumnLimit = 1u << 20;
+
+    CsvModel() = default;
+    ~CsvModel() override = default;
+
+    // ITableModel
+    int32_t rowCount() const override { return static_cast<int32_t>(shownRows_.size()); }
+    int32_t columnCount() const override { return static_cast<int32_t>(columnMap_.size()); }
+    std::u16string cellText(int32_t row, int32_t column) const override;
+    bool isCommentRow(int32_t row) const override;
+    bool isEditable(int32_t row, int32_t column) const override;
+
+    // Takes the text over and indexes it; false when the text ends inside a quoted field (the
+    // records up to there are kept). Replaces everything the model held.
+    bool parse(std::u16string text, const CsvOptions& options);
+
+    bool setCell(int32_t row, int32_t column, std::u16string_view value);
+    bool insertRowBelow(int32_t row);
+    bool deleteRow(int32_t row);
+    bool deleteColumn(int32_t column);
+    // The text span of a file row, without its line break; false for inserted rows.
+    bool recordSpan(int32_t row, uint32_t& start, uint32_t& length) const;
+
+    // The file text with the overlay applied; untouched records are copied as read.
+    std::u16string serialize() const;
+    // serialize, encoded with the model's encoding and written through a temporary file.
+    bool saveCsv(std::u16string_view path) const;
+
+    char16_t delimiter() const { return delimiter_; }
+    const TextEncoding& encoding() const { return encoding_; }
+    void setEncoding(const TextEncoding& encoding) { encoding_ = encoding; }
+    int32_t hiddenCommentCount() const { return hiddenCommentCount_; }
+    bool modified() const { return modified_; }
+    const CsvOptions& options() const { return options_; }
+    const std::u16string& text() const { return text_; }
+    const std::vector<CsvRecord>& records() const { return records_; }
+    int32_t physicalColumnCount() const { return physicalColumnCount_; }
+    const std::u16string& lineEnding() const { return lineEnding_; }
+
+private:
+    using Range = std::pair<uint32_t, uint32_t>; // start, length
+
+    // The row behind a model row: a record index (>= 0) or ~index into insertedRows_; false
+    // when the row is out of range.
+    bool rowEntry(int32_t row, int32_t& entry) const;
+    bool physicalColumn(int32_t column, uint32_t& physical) const;
+    // The field ranges of one record, through the one-record cache.
+    const std::vector<Range>& fields(int32_t record) const;
+    void splitRecord(const CsvRecord& record, std::vector<Range>& ranges) const;
+    std::u16string fieldText(Range range) const;
+    bool isQuotedRange(Range range) const;
+    void appendQuoted(std::u16string& out, std::u16string_view value, bool force) const;
+    void rebuildColumnMap();
+    void rebuildShownRows();
+
+    std::u16string text_;
+    CsvOptions options_;
+    char16_t delimiter_ = u',';
+    TextEncoding encoding_{u"UTF-8", false, 0};
+    std::u16string lineEnding_ = u"\r\n";
+    std::vector<CsvRecord> records_;
+    std::vector<int32_t> rowOrder_;
+    std::vector<int32_t> shownRows_;
+    std::vector<std::vector<std::u16string>> insertedRows_;
+    std::unordered_map<uint64_t, std::u16string> cellEdits_;
+    std::vector<bool> deletedColumns_;
+    std::vector<int32_t> columnMap_;
+    int32_t physicalColumnCount_ = 0;
+    int32_t hiddenCommentCount_ = 0;
+    bool modified_ = false;
+    mutable int32_t cachedRecord_ = -1;
+    mutable std::vector<Range> cachedFields_;
+};
+
+// Reads, decodes and parses a delimited file. On failure returns null with the reader's
+// sentence or "The file could not be parsed (unbalanced quotes)." in `error`.
+std::unique_ptr<CsvModel> loadCsvDocument(std::u16string_view path, int64_t sizeLimit,
+                                          const CsvOptions& options,
+                                          const DecodeOptions& decodeOptions,
+                                          std::u16string& error);
+
+namespace detail {
+// The record scan of one parse over `text`: appends one record per physical record and returns
+// false when the text ends inside a quoted field. Exposed for the benchmark.
+bool scanCsvRecords(std::u16string_view text, char16_t delimiter, char16_t quoteChar,
+                    uint32_t commentsMode, std::vector<CsvRecord>& records);
+} // namespace detail
+
+} // namespace mv

@@ -1,0 +1,399 @@
+// RowView: filter parsing and testing, the locale-free number test and the stable sort.
+#include "table/row_view.h"
+
+#include "platform/platform.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace mv {
+
+namespace {
+
+bool isBlank(char16_t c) {
+    return c == u' ' || c == u'\t';
+}
+bool isDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// from_chars reports a value beyond the range of double instead of rounding it; the decimal
+// conversion of such a text is an infinity or a zero of the same sign.
+double outOfRangeValue(std::u16string_view number) {
+    size_t i = 0;
+    bool negative = false;
+    if (number[i] == u'+' || number[i] == u'-') {
+        negative = number[i] == u'-';
+        ++i;
+    }
+    int64_t magnitude = 0; // decimal exponent of the first significant digit
+    bool seenPoint = false;
+    bool significant = false;
+    for (; i < number.size() && number[i] != u'e' && number[i] != u'E'; ++i) {
+        if (number[i] == u'.') {
+            seenPoint = true;
+        } else if (!significant && number[i] == u'0') {
+            if (seenPoint) {
+                --magnitude;
+            }
+        } else if (!significant) {
+            significant = true;
+            if (seenPoint) {
+                --magnitude;
+            }
+        } else if (!seenPoint) {
+            ++magnitude;
+        }
+    }
+    int64_t exponent = 0;
+    if (i < number.size()) {
+        ++i;
+        bool negativeExponent = false;
+        if (number[i] == u'+' || number[i] == u'-') {
+            negativeExponent = number[i] == u'-';
+            ++i;
+        }
+        for (; i < number.size(); ++i) {
+            if (exponent < 1000000000) {
+                exponent = exponent * 10 + (number[i] - u'0');
+            }
+        }
+        if (negativeExponent) {
+            exponent = -exponent;
+        }
+    }
+    const double value = magnitude + exponent >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    return negative ? -value : value;
+}
+
+} // namespace
+
+bool parseNumber(std::u16string_view text, double& value) {
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && isBlank(text[begin])) {
+        ++begin;
+    }
+    while (end > begin && isBlank(text[end - 1])) {
+        --end;
+    }
+    if (begin == end) {
+        return false;
+    }
+    size_t i = begin;
+    if (text[i] == u'+' || text[i] == u'-') {
+        ++i;
+    }
+    bool digits = false;
+    bool point = false;
+    for (; i < end; ++i) {
+        const char16_t c = text[i];
+        if (isDigit(c)) {
+            digits = true;
+        } else if (c == u'.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!digits) {
+        return false;
+    }
+    if (i < end && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        if (i < end && (text[i] == u'+' || text[i] == u'-')) {
+            ++i;
+        }
+        if (i == end || !isDigit(text[i])) {
+            return false;
+        }
+        while (i < end && isDigit(text[i])) {
+            ++i;
+        }
+    }
+    if (i != end) {
+        return false;
+    }
+
+    // Everything is ASCII now; from_chars takes no "+" sign.
+    const std::u16string_view number = text.substr(begin, end - begin);
+    const size_t skip = number[0] == u'+' ? 1 : 0;
+    char small[64];
+    std::string large;
+    char* buffer = small;
+    const size_t length = number.size() - skip;
+    if (length > sizeof small) {
+        large.resize(length);
+        buffer = large.data();
+    }
+    for (size_t k = 0; k < length; ++k) {
+        buffer[k] = static_cast<char>(number[skip + k]);
+    }
+    double parsed = 0;
+    const auto result = std::from_chars(buffer, buffer + length, parsed);
+    if (result.ec == std::errc::result_out_of_range) {
+        parsed = outOfRangeValue(number);
+    } else if (result.ec != std::errc() || result.ptr != buffer + length) {
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+ColumnFilter parseColumnFilter(std::u16string_view filterText, bool caseSensitive) {
+    ColumnFilter filter;
+    if (filterText.empty()) {
+        return filter;
+    }
+    std::u16string text =
+        caseSensitive ? std::u16string(filterText) : platform::toLower(filterText);
+    const char16_t first = text[0];
+    if (text.size() >= 2 && (first == u'=' || first == u'!' || first == u'<' || first == u'>')) {
+        filter.op = first;
+        filter.operand = text.substr(1);
+        if (first == u'<' || first == u'>') {
+            double number = 0;
+            filter.hasNumber = parseNumber(filter.operand, number);
+            filter.number = filter.hasNumber ? number : 0;
+        }
+    } else {
+        filter.operand = std::move(text);
+    }
+    return filter;
+}
+
+namespace detail {
+
+bool passesFilter(std::u16string_view cell, const ColumnFilter& filter, bool caseSensitive,
+                  std::u16string& scratch) {
+    if (!filter.isActive()) {
+        return true;
+    }
+    if (!caseSensitive) {
+        scratch.assign(cell.data(), cell.size());
+        platform::lowerInPlace(scratch.data(), scratch.size());
+        cell = scratch;
+    }
+    if (filter.hasNumber) {
+        double value = 0;
+        if (parseNumber(cell, value)) {
+            return filter.op == u'<' ? value < filter.number : value > filter.number;
+        }
+    }
+    const std::u16string_view operand(filter.operand);
+    switch (filter.op) {
+    case u'!':
+        return cell.find(operand) == std::u16string_view::npos;
+    case u'<':
+        return cell.compare(operand) < 0;
+    case u'=':
+        return cell == operand;
+    case u'>':
+        return cell.compare(operand) > 0;
+    default:
+        return cell.find(operand) != std::u16string_view::npos;
+    }
+}
+
+int compareSortKeys(const SortKey& a, const SortKey& b) {
+    if (a.isNumber && b.isNumber) {
+        return a.value < b.value ? -1 : (a.value > b.value ? 1 : 0);
+    }
+    const int result = platform::naturalCompare(a.text, b.text);
+    return result < 0 ? -1 : (result > 0 ? 1 : 0);
+}
+
+std::vector<uint32_t> sortPositions(const std::vector<SortKey>& keys, int32_t direction) {
+    const size_t n = keys.size();
+    std::vector<uint32_t> positions(n);
+    for (size_t i = 0; i < n; ++i) {
+        positions[i] = static_cast<uint32_t>(i);
+    }
+    if (n < 2 || direction == 0) {
+        return positions;
+    }
+    const int before = direction < 0 ? 1 : -1; // the comparison result that puts a before b
+    const auto goesBefore = [&](uint32_t a, uint32_t b) {
+        return compareSortKeys(keys[a], keys[b]) == before;
+    };
+
+    // Short runs by insertion (every step moves one element one place, so it stays in bounds),
+    // then bottom-up merges that take from the right run only when it strictly goes first.
+    constexpr size_t Run = 16;
+    for (size_t start = 0; start < n; start += Run) {
+        const size_t stop = std::min(n, start + Run);
+        for (size_t i = start + 1; i < stop; ++i) {
+            const uint32_t moving = positions[i];
+            size_t j = i;
+            while (j > start && goesBefore(moving, positions[j - 1])) {
+                positions[j] = positions[j - 1];
+                --j;
+            }
+            positions[j] = moving;
+        }
+    }
+    std::vector<uint32_t> merged(n);
+    for (size_t width = Run; width < n; width *= 2) {
+        for (size_t left = 0; left < n; left += 2 * width) {
+            const size_t middle = std::min(n, left + width);
+            const size_t right = std::min(n, left + 2 * width);
+            size_t i = left;
+            size_t j = middle;
+            size_t out = left;
+            while (i < middle && j < right) {
+                merged[out++] =
+                    goesBefore(positions[j], positions[i]) ? positions[j++] : positions[i++];
+            }
+            while (i < middle) {
+                merged[out++] = positions[i++];
+            }
+            while (j < right) {
+                merged[out++] = positions[j++];
+            }
+        }
+        positions.swap(merged);
+    }
+    return positions;
+}
+
+} // namespace detail
+
+bool matchesFilter(std::u16string_view text, std::u16string_view filterText, bool caseSensitive) {
+    std::u16string scratch;
+    return detail::passesFilter(text, parseColumnFilter(filterText, caseSensitive), caseSensitive,
+                                scratch);
+}
+
+RowView::RowView(const ITableModel* model, bool headerRow) : model_(model), headerRow_(headerRow) {
+    if (model_ != nullptr) {
+        filterTexts_.resize(static_cast<size_t>(std::max(model_->columnCount(), 0)));
+    }
+    rebuild();
+}
+
+bool RowView::hasHeader() const {
+    return headerRow_ && model_ != nullptr && model_->rowCount() > 0;
+}
+
+void RowView::parseFilters() {
+    filters_.clear();
+    filters_.reserve(filterTexts_.size());
+    for (const auto& text : filterTexts_) {
+        filters_.push_back(parseColumnFilter(text, caseSensitive_));
+    }
+}
+
+void RowView::setCaseSensitive(bool caseSensitive) {
+    if (caseSensitive == caseSensitive_) {
+        return;
+    }
+    caseSensitive_ = caseSensitive;
+    parseFilters();
+    rebuild();
+}
+
+void RowView::setFilterText(int32_t column, std::u16string_view text) {
+    if (column < 0 || static_cast<size_t>(column) >= filterTexts_.size()) {
+        return;
+    }
+    filterTexts_[static_cast<size_t>(column)] = std::u16string(text);
+    parseFilters();
+    rebuild();
+}
+
+void RowView::setSort(int32_t column, int32_t direction) {
+    if (model_ != nullptr && column >= 0 && column < model_->columnCount() && direction != 0) {
+        sortColumn_ = column;
+        sortDirection_ = direction < 0 ? -1 : 1;
+    } else {
+        sortColumn_ = -1;
+        sortDirection_ = 0;
+    }
+    rebuild();
+}
+
+void RowView::rebuild() {
+    visibleRows_.clear();
+    if (model_ == nullptr) {
+        return;
+    }
+    const size_t columns = static_cast<size_t>(std::max(model_->columnCount(), 0));
+    if (filterTexts_.size() != columns) {
+        filterTexts_.resize(columns);
+    }
+    if (filters_.size() != filterTexts_.size()) {
+        parseFilters();
+    }
+    const int32_t rows = model_->rowCount();
+    const int32_t firstRow = hasHeader() ? 1 : 0;
+
+    std::vector<int32_t> active;
+    for (size_t c = 0; c < filters_.size(); ++c) {
+        if (filters_[c].isActive()) {
+            active.push_back(static_cast<int32_t>(c));
+        }
+    }
+    visibleRows_.reserve(static_cast<size_t>(std::max(rows - firstRow, 0)));
+    std::u16string scratch;
+    for (int32_t row = firstRow; row < rows; ++row) {
+        bool visible = true;
+        for (const int32_t column : active) {
+            if (!detail::passesFilter(model_->cellText(row, column),
+                                      filters_[static_cast<size_t>(column)], caseSensitive_,
+                                      scratch)) {
+                visible = false;
+                break;
+            }
+        }
+        if (visible) {
+            visibleRows_.push_back(row);
+        }
+    }
+
+    if (sortColumn_ < 0 || sortDirection_ == 0) {
+        return;
+    }
+    std::vector<detail::SortKey> keys(visibleRows_.size());
+    for (size_t i = 0; i < visibleRows_.size(); ++i) {
+        detail::SortKey& key = keys[i];
+        key.text = model_->cellText(visibleRows_[i], sortColumn_);
+        key.isNumber = parseNumber(key.text, key.value);
+    }
+    const std::vector<uint32_t> order = detail::sortPositions(keys, sortDirection_);
+    std::vector<int32_t> sorted(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        sorted[i] = visibleRows_[order[i]];
+    }
+    visibleRows_.swap(sorted);
+}
+
+int32_t RowView::modelRow(int32_t visibleRow) const {
+    if (visibleRow < 0 || static_cast<size_t>(visibleRow) >= visibleRows_.size()) {
+        return -1;
+    }
+    return visibleRows_[static_cast<size_t>(visibleRow)];
+}
+
+std::u16string RowView::visibleCellText(int32_t visibleRow, int32_t column) const {
+    const int32_t row = modelRow(visibleRow);
+    if (row < 0 || model_ == nullptr) {
+        return {};
+    }
+    return model_->cellText(row, column);
+}
+
+std::u16string RowView::columnTitle(int32_t column) const {
+    if (hasHeader()) {
+        std::u16string title = model_->cellText(0, column);
+        if (!title.empty()) {
+            return title;
+        }
+    }
+    std::u16string title = u"Column ";
+    const std::string number = std::to_string(int64_t{column} + 1);
+    title.append(number.begin(), number.end());
+    return title;
+}
+
+} // namespace mv

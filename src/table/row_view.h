@@ -1,0 +1,93 @@
+// RowView: per-column filters, a stable sort and the visible rows over one ITableModel.
+#pragma once
+
+#include "table/table_model.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mv {
+
+// One parsed filter text: contains (op 0), "=" equals, "!" does not contain, "<" and ">"
+// (numeric when both sides are numbers, else ordinal).
+struct ColumnFilter {
+    char16_t op = 0;
+    bool hasNumber = false; // "<" and ">" only: the operand is a number
+    double number = 0;
+    std::u16string operand;
+
+    bool isActive() const { return op != 0 || !operand.empty(); }
+};
+
+// A decimal number with "." as the point, optional sign and exponent, blanks and tabs around
+// it; no thousands separators, hexadecimal, inf or nan. Independent of the user's locale.
+bool parseNumber(std::u16string_view text, double& value);
+// The filter a text typed into a filter box stands for.
+ColumnFilter parseColumnFilter(std::u16string_view filterText, bool caseSensitive);
+// Parses `filterText` and tests `text` against it, as the row view tests a cell.
+bool matchesFilter(std::u16string_view text, std::u16string_view filterText, bool caseSensitive);
+
+namespace detail {
+// Tests a cell against a parsed filter; `scratch` holds the lower-cased cell between calls.
+bool passesFilter(std::u16string_view cell, const ColumnFilter& filter, bool caseSensitive,
+                  std::u16string& scratch);
+
+// What the sort compares of one cell.
+struct SortKey {
+    std::u16string text;
+    bool isNumber = false;
+    double value = 0;
+};
+// -1, 0 or +1: numbers by value, anything else by the natural text order.
+int compareSortKeys(const SortKey& a, const SortKey& b);
+// Stable merge sort of the positions 0..keys.size()-1; stays in bounds and deterministic even
+// for a comparison that is not a consistent order (a column mixing numbers and texts).
+std::vector<uint32_t> sortPositions(const std::vector<SortKey>& keys, int32_t direction);
+} // namespace detail
+
+class RowView {
+public:
+    // The model must outlive the view; whoever replaces the model replaces the view too.
+    RowView(const ITableModel* model, bool headerRow);
+
+    void setCaseSensitive(bool caseSensitive);
+    // Ignored for a column outside the filter texts.
+    void setFilterText(int32_t column, std::u16string_view text);
+    // A column outside the model or direction 0 clears the sort.
+    void setSort(int32_t column, int32_t direction);
+    // Recomputes the visible rows from the model as it is now.
+    void rebuild();
+
+    int32_t visibleRowCount() const { return static_cast<int32_t>(visibleRows_.size()); }
+    // The model row of a visible row, -1 out of range.
+    int32_t modelRow(int32_t visibleRow) const;
+    std::u16string visibleCellText(int32_t visibleRow, int32_t column) const;
+    // The header cell, or "Column N" (N from 1) when it is empty or there is no header row.
+    std::u16string columnTitle(int32_t column) const;
+
+    const ITableModel* model() const { return model_; }
+    bool headerRow() const { return headerRow_; }
+    bool caseSensitive() const { return caseSensitive_; }
+    const std::vector<std::u16string>& filterTexts() const { return filterTexts_; }
+    const std::vector<ColumnFilter>& filters() const { return filters_; }
+    const std::vector<int32_t>& visibleRows() const { return visibleRows_; }
+    int32_t sortColumn() const { return sortColumn_; }
+    int32_t sortDirection() const { return sortDirection_; }
+
+private:
+    bool hasHeader() const;
+    void parseFilters();
+
+    const ITableModel* model_ = nullptr;
+    bool headerRow_ = false;
+    bool caseSensitive_ = false;
+    std::vector<std::u16string> filterTexts_;
+    std::vector<ColumnFilter> filters_;
+    std::vector<int32_t> visibleRows_;
+    int32_t sortColumn_ = -1;
+    int32_t sortDirection_ = 0;
+};
+
+} // namespace mv

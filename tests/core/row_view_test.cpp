@@ -1,0 +1,266 @@
+// RowView, filters and the number test: filter language, header row, stable sort, ranges.
+#include "table/row_view.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A table of fixed cells; row 0 is whatever the test puts there.
+class FixedTable final : public mv::ITableModel {
+public:
+    explicit FixedTable(std::vector<std::vector<std::u16string>> rows) : rows_(std::move(rows)) {}
+    int32_t rowCount() const override { return static_cast<int32_t>(rows_.size()); }
+    int32_t columnCount() const override {
+        return rows_.empty() ? 0 : static_cast<int32_t>(rows_[0].size());
+    }
+    std::u16string cellText(int32_t row, int32_t column) const override {
+        if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) {
+            return {};
+        }
+        return rows_[static_cast<size_t>(row)][static_cast<size_t>(column)];
+    }
+    bool isCommentRow(int32_t) const override { return false; }
+    bool isEditable(int32_t, int32_t) const override { return false; }
+    std::vector<std::vector<std::u16string>> rows_;
+};
+
+std::vector<std::u16string> column(const mv::RowView& view, int32_t c) {
+    std::vector<std::u16string> out;
+    for (int32_t r = 0; r < view.visibleRowCount(); ++r) {
+        out.push_back(view.visibleCellText(r, c));
+    }
+    return out;
+}
+
+TEST(ParseNumber, AcceptsOnlyPlainDecimals) {
+    struct Case {
+        const char16_t* text;
+        bool isNumber;
+        double value;
+    };
+    const Case cases[] = {
+        {u" 42 ", true, 42},    {u"\t-3.5e+2", true, -350}, {u".5", true, 0.5},
+        {u"5.", true, 5},       {u"+7", true, 7},           {u"1E3", true, 1000},
+        {u"-0", true, 0},       {u"1e-2", true, 0.01},      {u"007", true, 7},
+        {u"1,5", false, 0},     {u"1 000", false, 0},       {u"0x1F", false, 0},
+        {u"1e", false, 0},      {u"1e+", false, 0},         {u"e5", false, 0},
+        {u"1.2.3", false, 0},   {u"1e5.0", false, 0},       {u".", false, 0},
+        {u"", false, 0},        {u"  ", false, 0},          {u"inf", false, 0},
+        {u"nan", false, 0},     {u"+-1", false, 0},         {u"1e5e2", false, 0},
+        {u"\u00a05", false, 0}, {u"\uff15", false, 0},      {u"$5", false, 0},
+    };
+    for (const auto& c : cases) {
+        double value = -1;
+        EXPECT_EQ(mv::parseNumber(c.text, value), c.isNumber) << std::u16string(c.text).size();
+        if (c.isNumber) {
+            EXPECT_DOUBLE_EQ(value, c.value);
+        }
+    }
+    double value = 0;
+    ASSERT_TRUE(mv::parseNumber(u"1e999", value));
+    EXPECT_TRUE(std::isinf(value) && value > 0);
+    ASSERT_TRUE(mv::parseNumber(u"-1e999", value));
+    EXPECT_TRUE(std::isinf(value) && value < 0);
+    ASSERT_TRUE(mv::parseNumber(u"1e-999", value));
+    EXPECT_EQ(value, 0.0);
+    ASSERT_TRUE(mv::parseNumber(u"0.000e999", value));
+    EXPECT_EQ(value, 0.0);
+    ASSERT_TRUE(mv::parseNumber(std::u16string(100, u'9'), value));
+    EXPECT_GT(value, 9e99);
+}
+
+TEST(MatchesFilter, FollowsTheFilterLanguage) {
+    struct Case {
+        const char16_t* cell;
+        const char16_t* filter;
+        bool caseSensitive;
+        bool passes;
+    };
+    const Case cases[] = {
+        {u"a=b", u"=", false, true},
+        {u"ab", u"=", false, false},
+        {u"abc", u"=abc", false, true},
+        {u"ABC", u"=abc", false, true},
+        {u"ABC", u"=abc", true, false},
+        {u"abcd", u"=abc", false, false},
+        {u"yes", u"!x", false, true},
+        {u"", u"!x", false, true},
+        {u"xx", u"!x", false, false},
+        {u"11", u">10", false, true},
+        {u"1e2", u">10", false, true},
+        {u"10", u">10", false, false},
+        {u"9.5", u">10", false, false},
+        {u"abc", u">10", false, true},
+        {u"", u"<5", false, true},
+        {u"4", u"<5", false, true},
+        {u"40", u"<5", false, false},
+        {u"6", u"> 5", false, true},
+        {u" ", u"> 5", false, false},
+        {u"x", u"> 5", false, true},
+        {u"xABCx", u"Abc", false, true},
+        {u"xABCx", u"Abc", true, false},
+        {u"anything", u"", false, true},
+        {u"b", u"<a", false, false},
+        {u"a", u"<b", false, true},
+        {u"ab", u">a", false, true},
+        {u"!", u"!", false, true},
+        {u"x", u"!", false, false},
+        {u"\u00c9T\u00c9", u"\u00e9t\u00e9", false, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(mv::matchesFilter(c.cell, c.filter, c.caseSensitive), c.passes)
+            << "cell " << std::u16string(c.cell).size() << " filter "
+            << std::u16string(c.filter).size();
+    }
+    const mv::ColumnFilter f = mv::parseColumnFilter(u">1e2", false);
+    EXPECT_EQ(f.op, u'>');
+    EXPECT_TRUE(f.hasNumber);
+    EXPECT_EQ(f.number, 100);
+    EXPECT_FALSE(mv::parseColumnFilter(u"=5", false).hasNumber);
+    EXPECT_FALSE(mv::parseColumnFilter(u"", false).isActive());
+}
+
+TEST(RowView, HeaderRowTitlesAndRanges) {
+    FixedTable table({{u"id", u"", u"name"}, {u"1", u"a", u"x"}, {u"2", u"b", u"y"}});
+    mv::RowView view(&table, true);
+    ASSERT_EQ(view.visibleRowCount(), 2);
+    EXPECT_EQ(view.modelRow(0), 1);
+    EXPECT_EQ(view.columnTitle(0), u"id");
+    EXPECT_EQ(view.columnTitle(1), u"Column 2");
+    EXPECT_EQ(view.columnTitle(2), u"name");
+    EXPECT_EQ(view.modelRow(-1), -1);
+    EXPECT_EQ(view.modelRow(2), -1);
+    EXPECT_EQ(view.visibleCellText(2, 0), u"");
+    EXPECT_EQ(view.visibleCellText(-1, 0), u"");
+    EXPECT_EQ(view.filterTexts().size(), 3u);
+
+    mv::RowView plain(&table, false);
+    EXPECT_EQ(plain.visibleRowCount(), 3);
+    EXPECT_EQ(plain.columnTitle(2), u"Column 3");
+
+    FixedTable empty({});
+    mv::RowView none(&empty, true);
+    EXPECT_EQ(none.visibleRowCount(), 0);
+    EXPECT_EQ(none.columnTitle(0), u"Column 1");
+    mv::RowView null(nullptr, true);
+    EXPECT_EQ(null.visibleRowCount(), 0);
+    null.setSort(0, 1);
+    EXPECT_EQ(null.sortColumn(), -1);
+    null.setFilterText(0, u"x");
+    EXPECT_EQ(null.visibleCellText(0, 0), u"");
+}
+
+TEST(RowView, FiltersOnSeveralColumns) {
+    FixedTable table({{u"h1", u"h2"},
+                      {u"apple", u"10"},
+                      {u"Apricot", u"3"},
+                      {u"banana", u"12"},
+                      {u"avocado", u"x"}});
+    mv::RowView view(&table, true);
+    view.setFilterText(0, u"ap");
+    EXPECT_EQ(column(view, 0), (std::vector<std::u16string>{u"apple", u"Apricot"}));
+    view.setFilterText(1, u">5");
+    EXPECT_EQ(column(view, 0), (std::vector<std::u16string>{u"apple"}));
+    view.setCaseSensitive(true);
+    view.setFilterText(0, u"A");
+    view.setFilterText(1, u"");
+    EXPECT_EQ(column(view, 0), (std::vector<std::u16string>{u"Apricot"}));
+    view.setFilterText(5, u"ignored");
+    view.setFilterText(-1, u"ignored");
+    EXPECT_EQ(view.filterTexts().size(), 2u);
+
+    // An edit that makes a row fail its filter drops it on the next rebuild.
+    view.setCaseSensitive(false);
+    view.setFilterText(0, u"an");
+    EXPECT_EQ(view.visibleRowCount(), 1);
+    table.rows_[3][0] = u"cherry";
+    EXPECT_EQ(view.visibleRowCount(), 1);
+    view.rebuild();
+    EXPECT_EQ(view.visibleRowCount(), 0);
+
+    // The filter texts follow a model whose width changed.
+    table.rows_[0].push_back(u"h3");
+    for (auto& row : table.rows_) {
+        row.resize(3);
+    }
+    view.rebuild();
+    EXPECT_EQ(view.filterTexts().size(), 3u);
+    EXPECT_EQ(view.filters().size(), 3u);
+}
+
+// The values of a one-column table (plus a column with the model row), sorted.
+std::vector<std::u16string> sorted(const std::vector<std::u16string>& values, int32_t direction,
+                                   int32_t sortColumn = 0) {
+    std::vector<std::vector<std::u16string>> rows;
+    for (size_t i = 0; i < values.size(); ++i) {
+        std::u16string tag;
+        for (const char c : std::to_string(i)) {
+            tag += static_cast<char16_t>(c);
+        }
+        rows.push_back({values[i], tag});
+    }
+    FixedTable table(std::move(rows));
+    mv::RowView view(&table, false);
+    view.setSort(sortColumn, direction);
+    return column(view, direction == 99 ? 1 : 0);
+}
+
+using Texts = std::vector<std::u16string>;
+
+TEST(RowView, SortsStablyWithNaturalOrder) {
+    EXPECT_EQ(sorted({u"10", u"9", u"x", u""}, 1), (Texts{u"", u"9", u"10", u"x"}));
+    EXPECT_EQ(sorted({u"a2", u"A10", u"a1"}, 1), (Texts{u"a1", u"a2", u"A10"}));
+    EXPECT_EQ(sorted({u"a2", u"A10", u"a1"}, -1), (Texts{u"A10", u"a2", u"a1"}));
+    EXPECT_EQ(sorted({u"-1.5", u"1e1", u" 3 ", u"2"}, 1), (Texts{u"-1.5", u"2", u" 3 ", u"1e1"}));
+    // Equal keys keep model order in both directions.
+    EXPECT_EQ(sorted({u"1.0", u"2", u"1"}, 1), (Texts{u"1.0", u"1", u"2"}));
+    EXPECT_EQ(sorted({u"1.0", u"2", u"1"}, -1), (Texts{u"2", u"1.0", u"1"}));
+    EXPECT_EQ(sorted({u"abc", u"b", u"ABC"}, -1), (Texts{u"b", u"abc", u"ABC"}));
+    EXPECT_EQ(sorted({u"abc", u"b", u"ABC"}, 1), (Texts{u"abc", u"ABC", u"b"}));
+}
+
+TEST(RowView, SetSortClearsOnBadArguments) {
+    FixedTable table({{u"b"}, {u"a"}, {u"c"}});
+    mv::RowView view(&table, false);
+    view.setSort(0, -7);
+    EXPECT_EQ(view.sortDirection(), -1);
+    EXPECT_EQ(column(view, 0), (Texts{u"c", u"b", u"a"}));
+    view.setSort(1, 1);
+    EXPECT_EQ(view.sortColumn(), -1);
+    EXPECT_EQ(view.sortDirection(), 0);
+    EXPECT_EQ(column(view, 0), (Texts{u"b", u"a", u"c"}));
+    view.setSort(0, 3);
+    EXPECT_EQ(view.sortDirection(), 1);
+    view.setSort(0, 0);
+    EXPECT_EQ(view.sortColumn(), -1);
+    EXPECT_EQ(column(view, 0), (Texts{u"b", u"a", u"c"}));
+}
+
+TEST(RowView, SortsAColumnMixingNumbersAndTexts) {
+    // Numbers compare by value and everything else as text, which is no consistent order over
+    // such a column; the sort must still end, keep every row once and give the same answer twice.
+    std::vector<std::u16string> values;
+    const char16_t* pool[] = {u"10",  u"9",  u"x9", u"x10", u"",  u"1e1",
+                              u"abc", u"-2", u"2a", u"9.5", u"B", u"10b"};
+    uint32_t seed = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        values.push_back(pool[(seed >> 16) % (sizeof pool / sizeof pool[0])]);
+    }
+    for (const int32_t direction : {1, -1}) {
+        const Texts once = sorted(values, direction);
+        EXPECT_EQ(once, sorted(values, direction));
+        Texts a = once;
+        Texts b = values;
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        EXPECT_EQ(a, b);
+    }
+}
+
+} // namespace
