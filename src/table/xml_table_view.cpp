@@ -1,6 +1,7 @@
 // XmlTableView: record discovery, column discovery and the Key/Value fallback.
 #include "table/xml_table_view.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace mv {
@@ -122,47 +123,64 @@ XmlTableView::XmlTableView(const XmlDocument* document, int32_t sourceNode,
     }
 
     // Rows: one pass over each record's attributes and children; the first match fills a cell.
-    const size_t width = columns_.size();
     rowNodes_ = records;
-    cells_.assign(records.size() * width, StoredCell());
+    rowStarts_.reserve(records.size() + 1);
+    std::vector<size_t> filledBy(columns_.size(), 0); // 1 + the row that filled the column last
     int32_t ellipsis = -1;
     for (size_t r = 0; r < records.size(); ++r) {
         const int32_t recordIndex = records[r];
         const XmlNode& record = nodes[static_cast<size_t>(recordIndex)];
-        StoredCell* row = cells_.data() + r * width;
+        const size_t rowStart = cells_.size();
+        rowStarts_.push_back(static_cast<uint32_t>(rowStart));
+        const auto claim = [&](int32_t column) {
+            if (filledBy[static_cast<size_t>(column)] == r + 1) {
+                return false;
+            }
+            filledBy[static_cast<size_t>(column)] = r + 1;
+            return true;
+        };
         for (uint32_t i = 0; i < record.attributeCount; ++i) {
             const int32_t a = record.firstAttribute + static_cast<int32_t>(i);
-            StoredCell& cell = row[attributeColumns[attributeNameView(doc, a)]];
-            if (cell.kind != XmlEditKind::None) {
+            const int32_t column = attributeColumns[attributeNameView(doc, a)];
+            if (!claim(column)) {
                 continue;
             }
             const XmlEditTarget target = editTargetForAttribute(doc, recordIndex, a);
+            StoredCell cell;
+            cell.column = column;
             cell.kind = target.kind;
             cell.node = target.node;
             cell.attribute = target.attribute;
+            cells_.push_back(cell);
         }
         for (int32_t g = record.firstChild; g >= 0; g = nodes[static_cast<size_t>(g)].nextSibling) {
             if (!isElement(doc, g)) {
                 continue;
             }
-            StoredCell& cell = row[elementColumns[nameView(doc, g)]];
-            if (cell.element >= 0 || cell.literal >= 0) {
+            const int32_t column = elementColumns[nameView(doc, g)];
+            if (!claim(column)) {
                 continue;
             }
+            StoredCell cell;
+            cell.column = column;
             if (hasElementChild(doc, g)) {
                 if (ellipsis < 0) {
                     ellipsis = literalIndex(Ellipsis);
                 }
                 cell.literal = ellipsis;
-                continue;
+            } else {
+                const XmlEditTarget target = editTargetForNode(doc, g);
+                cell.element = g;
+                cell.kind = target.kind;
+                cell.node = target.node;
+                cell.attribute = target.attribute;
             }
-            const XmlEditTarget target = editTargetForNode(doc, g);
-            cell.element = g;
-            cell.kind = target.kind;
-            cell.node = target.node;
-            cell.attribute = target.attribute;
+            cells_.push_back(cell);
         }
+        std::sort(cells_.begin() + static_cast<std::ptrdiff_t>(rowStart), cells_.end(),
+                  [](const StoredCell& a, const StoredCell& b) { return a.column < b.column; });
     }
+    rowStarts_.push_back(static_cast<uint32_t>(cells_.size()));
 }
 
 void XmlTableView::buildKeyValue() {
@@ -172,14 +190,17 @@ void XmlTableView::buildKeyValue() {
     columns_ = {u"Key", u"Value"};
     rowNodes_.clear();
     cells_.clear();
+    rowStarts_.clear();
     const XmlNode& source = nodes[static_cast<size_t>(sourceNode_)];
     for (uint32_t i = 0; i < source.attributeCount; ++i) {
         const int32_t a = source.firstAttribute + static_cast<int32_t>(i);
         rowNodes_.push_back(sourceNode_);
+        rowStarts_.push_back(static_cast<uint32_t>(cells_.size()));
         StoredCell key;
         key.literal = literalIndex(u"@" + attributeName(doc, a));
         const XmlEditTarget target = editTargetForAttribute(doc, sourceNode_, a);
         StoredCell value;
+        value.column = 1;
         value.kind = target.kind;
         value.node = target.node;
         value.attribute = target.attribute;
@@ -191,6 +212,7 @@ void XmlTableView::buildKeyValue() {
     for (int32_t c = source.firstChild; c >= 0; c = nodes[static_cast<size_t>(c)].nextSibling) {
         const XmlKind kind = nodes[static_cast<size_t>(c)].kind;
         rowNodes_.push_back(c);
+        rowStarts_.push_back(static_cast<uint32_t>(cells_.size()));
         StoredCell key;
         if (namedParent && (kind == XmlKind::Text || kind == XmlKind::Cdata)) {
             key.literal = literalIndex(rawName(doc, sourceNode_));
@@ -198,6 +220,7 @@ void XmlTableView::buildKeyValue() {
             key.literal = literalIndex(nodeName(doc, c));
         }
         StoredCell value;
+        value.column = 1;
         if (kind == XmlKind::Element && hasElementChild(doc, c)) {
             if (ellipsis < 0) {
                 ellipsis = literalIndex(Ellipsis);
@@ -215,6 +238,7 @@ void XmlTableView::buildKeyValue() {
         cells_.push_back(key);
         cells_.push_back(value);
     }
+    rowStarts_.push_back(static_cast<uint32_t>(cells_.size()));
 }
 
 int32_t XmlTableView::literalIndex(std::u16string_view text) {
@@ -235,7 +259,11 @@ const XmlTableView::StoredCell* XmlTableView::storedCell(int32_t row, int32_t co
         static_cast<size_t>(row - 1) >= rowNodes_.size()) {
         return nullptr;
     }
-    return &cells_[static_cast<size_t>(row - 1) * columns_.size() + static_cast<size_t>(column)];
+    const auto first = cells_.begin() + rowStarts_[static_cast<size_t>(row - 1)];
+    const auto last = cells_.begin() + rowStarts_[static_cast<size_t>(row)];
+    const auto found = std::lower_bound(
+        first, last, column, [](const StoredCell& cell, int32_t c) { return cell.column < c; });
+    return found != last && found->column == column ? &*found : nullptr;
 }
 
 std::u16string XmlTableView::cellText(int32_t row, int32_t column) const {

@@ -40,8 +40,11 @@ public:
     const std::vector<std::u16string>& columns() const { return columns_; }
 
 private:
-    // XmlCell without its own string: tables of many records keep 20 bytes per cell.
+    // XmlCell without its own string. Only cells that show something are stored, so a table of
+    // many records with many distinct names stays linear in the records' attributes and
+    // children.
     struct StoredCell {
+        int32_t column = 0;
         XmlEditKind kind = XmlEditKind::None;
         int32_t node = -1;
         int32_t attribute = -1;
@@ -58,7 +61,9 @@ private:
     bool keyValue_ = false;
     std::vector<std::u16string> columns_;
     std::vector<int32_t> rowNodes_;
-    std::vector<StoredCell> cells_; // row after row, columns_.size() per row
+    // Row r holds cells_[rowStarts_[r] .. rowStarts_[r + 1]), sorted by column.
+    std::vector<StoredCell> cells_;
+    std::vector<uint32_t> rowStarts_;
     std::vector<std::u16string> literals_;
 };
 

@@ -171,5 +171,22 @@ TEST(XmlTableViewTest, DocumentNodeAndOutOfRange) {
     EXPECT_EQ(table.rowNode(table.rowCount()), -1);
 }
 
+TEST(XmlTableViewTest, ManyDistinctNamesStayLinear) {
+    // 20,000 records, each with its own attribute name: 20,000 columns, one cell per record.
+    std::string text = "<r>";
+    for (int i = 0; i < 20000; ++i) {
+        text += "<i a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"/>";
+    }
+    text += "</r>";
+    Parsed parsed(text.c_str());
+    const XmlTableView table(&parsed.document, elementNamed(parsed.document, u"r"), u"");
+    EXPECT_EQ(table.columnCount(), 20000);
+    EXPECT_EQ(table.rowCount(), 20001);
+    EXPECT_EQ(table.cellText(0, 19999), u"@a19999");
+    EXPECT_EQ(table.cellText(20000, 19999), u"19999");
+    EXPECT_EQ(table.cellText(1, 19999), u"");
+    EXPECT_TRUE(table.isEditable(20000, 19999));
+}
+
 } // namespace
 } // namespace mv
