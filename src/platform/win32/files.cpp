@@ -10,6 +10,11 @@ namespace {
 HANDLE handleOf(intptr_t value) {
     return reinterpret_cast<HANDLE>(value);
 }
+
+bool isFolder(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
 } // namespace
 
 File::~File() {
@@ -108,6 +113,21 @@ bool createTempFile(std::u16string_view folder, std::u16string_view prefix, std:
 bool replaceFile(std::u16string_view target, std::u16string_view replacement) {
     const std::wstring to = detail::terminated(target);
     const std::wstring from = detail::terminated(replacement);
+    // ReplaceFileW fails for a folder, a missing file and a file that another handle holds
+    // without delete sharing. Those cases are answered here without calling it, because Wine's
+    // ReplaceFileW leaves a backup file of its own behind (or renames the folder away) when it
+    // fails so; on Windows the outcome is the same.
+    if (isFolder(to)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    const HANDLE probe =
+        CreateFileW(to.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    CloseHandle(probe);
     return ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_WRITE_THROUGH, nullptr,
                         nullptr) != FALSE;
 }
@@ -115,6 +135,11 @@ bool replaceFile(std::u16string_view target, std::u16string_view replacement) {
 bool moveFileReplacing(std::u16string_view from, std::u16string_view to) {
     const std::wstring a = detail::terminated(from);
     const std::wstring b = detail::terminated(to);
+    // Windows refuses to replace a folder by a file; Wine would do it.
+    if (isFolder(b)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
     return MoveFileExW(a.c_str(), b.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
            FALSE;
 }

@@ -1,0 +1,241 @@
+// Reading whole files under the limits, the size texts and the safe write on its failure paths.
+#include "config/settings_store.h"
+#include "doc/file_io.h"
+#include "platform/platform.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using mv::test::TempDir;
+
+namespace {
+
+fs::path toPath(std::u16string_view path) {
+#ifdef _WIN32
+    return fs::path(std::wstring(path.begin(), path.end()));
+#else
+    return fs::path(mv::platform::toUtf8(path));
+#endif
+}
+
+// The names in a folder, so that a test can see that no temporary file was left behind.
+std::vector<std::string> entries(const std::u16string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(toPath(folder))) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string contents(const std::u16string& path) {
+    std::string bytes;
+    EXPECT_TRUE(mv::test::readBytes(path, bytes));
+    return bytes;
+}
+
+const char16_t* const LimitSentence =
+    u"The file could not be loaded because it exceeds the configured size limit.\r\nFile size: ";
+
+} // namespace
+
+TEST(FormatByteSize, ThreeForms) {
+    EXPECT_EQ(mv::formatByteSize(0), u"0 bytes");
+    EXPECT_EQ(mv::formatByteSize(1023), u"1023 bytes");
+    EXPECT_EQ(mv::formatByteSize(1024), u"1024 bytes (1.0 KB)");
+    EXPECT_EQ(mv::formatByteSize(1536), u"1536 bytes (1.5 KB)");
+    EXPECT_EQ(mv::formatByteSize(1048575), u"1048575 bytes (1024.0 KB)");
+    EXPECT_EQ(mv::formatByteSize(1048576), u"1048576 bytes (1.0 MB)");
+    EXPECT_EQ(mv::formatByteSize(2147483647), u"2147483647 bytes (2048.0 MB)");
+    EXPECT_EQ(mv::formatByteSize(5000000000LL), u"5000000000 bytes (4768.4 MB)");
+}
+
+TEST(ReadWholeFile, ReadsUnderTheLimit) {
+    TempDir dir;
+    const std::u16string path = dir.file(u"a.txt");
+    ASSERT_TRUE(mv::test::writeBytes(path, "0123456789"));
+    std::string bytes = "old";
+    std::u16string error = u"old";
+    ASSERT_TRUE(mv::readWholeFile(path, 10, bytes, error));
+    EXPECT_EQ(bytes, "0123456789");
+    EXPECT_TRUE(error.empty());
+    ASSERT_TRUE(mv::readWholeFile(path, 0, bytes, error));
+    ASSERT_TRUE(mv::readWholeFile(path, -1, bytes, error));
+
+    ASSERT_FALSE(mv::readWholeFile(path, 9, bytes, error));
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(error, std::u16string(LimitSentence) +
+                         u"10 bytes\r\nLimit: 9 bytes\r\n\r\nRaise max-file-size in mirovel.ini to "
+                         u"open it (memory use peaks at roughly 4x the file size).");
+
+    const std::u16string empty = dir.file(u"empty.txt");
+    ASSERT_TRUE(mv::test::writeBytes(empty, ""));
+    ASSERT_TRUE(mv::readWholeFile(empty, 1, bytes, error));
+    EXPECT_TRUE(bytes.empty());
+}
+
+TEST(ReadWholeFile, FilesThatCannotBeOpened) {
+    TempDir dir;
+    std::string bytes = "old";
+    std::u16string error;
+    for (const std::u16string& path : {dir.file(u"missing.txt"), dir.path(), std::u16string()}) {
+        EXPECT_FALSE(mv::readWholeFile(path, 0, bytes, error));
+        EXPECT_EQ(error, u"The file could not be opened.");
+        EXPECT_TRUE(bytes.empty());
+    }
+}
+
+TEST(ReadWholeFile, HardCeiling) {
+    TempDir dir;
+    const std::u16string path = dir.file(u"huge.bin");
+    ASSERT_TRUE(mv::test::writeBytes(path, ""));
+    // A sparse file: the size check comes before any read.
+    std::error_code ec;
+    fs::resize_file(toPath(path), 2147483648ULL, ec);
+    if (ec) {
+        GTEST_SKIP() << "no sparse file of 2 GiB here";
+    }
+    std::string bytes;
+    std::u16string error;
+    EXPECT_FALSE(mv::readWholeFile(path, 0, bytes, error));
+    EXPECT_EQ(error, u"The file is too large for this plugin.\r\nFile size: 2147483648 bytes "
+                     u"(2048.0 MB)\r\nHard limit: 2147483647 bytes (2048.0 MB)");
+    // The configured limit is tested first.
+    EXPECT_FALSE(mv::readWholeFile(path, 1000, bytes, error));
+    EXPECT_EQ(error.substr(0, std::u16string(LimitSentence).size()), LimitSentence);
+    fs::resize_file(toPath(path), 0, ec);
+}
+
+TEST(SizeLimits, ConfiguredAndDefault) {
+    const int64_t fallback = mv::defaultSizeLimit();
+    EXPECT_GE(fallback, 500000000);
+    EXPECT_LE(fallback, 1073741824);
+    uint64_t memory = 0;
+    if (mv::platform::physicalMemory(memory) && memory >= 8ull << 30) {
+        EXPECT_EQ(fallback, 1073741824);
+    }
+
+    TempDir dir;
+    const std::u16string ini = dir.file(u"mirovel.ini");
+    mv::detail::resetSettingsStore();
+    mv::setPluginIniPath(ini);
+    struct Case {
+        const char* value;
+        int64_t limit;
+    };
+    const Case cases[] = {
+        {"0", 0},          {"12345", 12345}, {"5000000000", 5000000000LL},
+        {"abc", fallback}, {"-5", fallback}, {"12abc", fallback},
+        {"", fallback},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(mv::test::writeBytes(ini, std::string("[mirovel]\nmax-file-size=") + c.value +
+                                                  "\n; padding " + c.value + "\n"));
+        mv::detail::resetSettingsStore();
+        mv::setPluginIniPath(ini);
+        EXPECT_EQ(mv::loadSizeLimit(), c.limit) << c.value;
+    }
+    mv::detail::resetSettingsStore();
+    EXPECT_EQ(mv::loadSizeLimit(), fallback);
+}
+
+TEST(WriteFileSafely, WritesAndReplaces) {
+    TempDir dir;
+    const std::u16string path = dir.file(u"out.txt");
+    ASSERT_TRUE(mv::writeFileSafely(path, "first"));
+    EXPECT_EQ(contents(path), "first");
+    ASSERT_TRUE(mv::writeFileSafely(path, "second, longer"));
+    EXPECT_EQ(contents(path), "second, longer");
+    ASSERT_TRUE(mv::writeFileSafely(path, ""));
+    EXPECT_EQ(contents(path), "");
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"out.txt"});
+
+    // A bare file name lives in the current folder.
+    const fs::path previous = fs::current_path();
+    fs::current_path(toPath(dir.path()));
+    const bool first = mv::writeFileSafely(u"rel.txt", "one");
+    const bool second = mv::writeFileSafely(u"rel.txt", "two");
+    fs::current_path(previous);
+    EXPECT_TRUE(first);
+    EXPECT_TRUE(second);
+    EXPECT_EQ(contents(dir.file(u"rel.txt")), "two");
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"out.txt", "rel.txt"}));
+}
+
+TEST(WriteFileSafely, FailuresLeaveTheTargetAndNoTemporaryFile) {
+    TempDir dir;
+    // A target that is a folder.
+    const std::u16string folder = dir.file(u"sub");
+    fs::create_directory(toPath(folder));
+    EXPECT_FALSE(mv::writeFileSafely(folder, "x"));
+    EXPECT_TRUE(fs::is_directory(toPath(folder)));
+    // A missing folder.
+    EXPECT_FALSE(mv::writeFileSafely(dir.file(u"missing/out.txt"), "x"));
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"sub"});
+
+    // A target held open without delete sharing: Windows refuses to replace it, POSIX may.
+    const std::u16string target = dir.file(u"held.txt");
+    ASSERT_TRUE(mv::test::writeBytes(target, "old"));
+    {
+        mv::platform::File held =
+            mv::platform::File::open(target, mv::platform::File::Mode::ReadShared);
+        ASSERT_TRUE(held.isOpen());
+        const bool written = mv::writeFileSafely(target, "new");
+        held.close();
+        EXPECT_EQ(contents(target), written ? "new" : "old");
+    }
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"held.txt", "sub"}));
+}
+
+TEST(WriteFileSafely, ReadOnlyFolder) {
+    TempDir dir;
+    const std::u16string folder = dir.file(u"ro");
+    fs::create_directory(toPath(folder));
+    const std::u16string target = folder + u"/t.txt";
+    ASSERT_TRUE(mv::test::writeBytes(target, "old"));
+    fs::permissions(toPath(folder), fs::perms::owner_read | fs::perms::owner_exec);
+    const bool canWrite = mv::test::writeBytes(folder + u"/probe", "p");
+    if (canWrite) {
+        fs::remove(toPath(folder + u"/probe"));
+        fs::permissions(toPath(folder), fs::perms::owner_all);
+        GTEST_SKIP() << "this user may write into read-only folders";
+    }
+    EXPECT_FALSE(mv::writeFileSafely(target, "new"));
+    fs::permissions(toPath(folder), fs::perms::owner_all);
+    EXPECT_EQ(contents(target), "old");
+    EXPECT_EQ(entries(folder), std::vector<std::string>{"t.txt"});
+}
+
+namespace {
+bool failingReplace(std::u16string_view, std::u16string_view) {
+    return false;
+}
+bool failingMove(std::u16string_view, std::u16string_view) {
+    return false;
+}
+// ReplaceFileW's documented failure: the target is gone and the replacement keeps its name.
+bool replaceThatRemovesTheTarget(std::u16string_view target, std::u16string_view) {
+    mv::platform::deleteFile(target);
+    return false;
+}
+} // namespace
+
+TEST(WriteFileSafely, WhenBothReplacingStepsFail) {
+    TempDir dir;
+    const std::u16string target = dir.file(u"t.txt");
+    ASSERT_TRUE(mv::test::writeBytes(target, "old"));
+    EXPECT_FALSE(mv::detail::writeFileSafely(target, "new", {failingReplace, failingMove}));
+    EXPECT_EQ(contents(target), "old");
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"t.txt"});
+
+    // With the target gone, the temporary file holds the only copy of the data and stays.
+    EXPECT_FALSE(
+        mv::detail::writeFileSafely(target, "new", {replaceThatRemovesTheTarget, failingMove}));
+    const std::vector<std::string> left = entries(dir.path());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].substr(0, 3), "mvt");
+    EXPECT_EQ(contents(dir.file(mv::test::u16(left[0]))), "new");
+}
