@@ -40,5 +40,44 @@ TEST(XmlPath, CountsOnlyElementsOfExactlyTheSameName) {
     EXPECT_EQ(xPath(doc, 7), u"/r[2]/a[2]/b");
 }
 
+TEST(XmlPath, FindsTheNodeOfAPath) {
+    XmlDocument doc;
+    ASSERT_TRUE(
+        parseXmlText(doc, u"<r><i/><i a='1' b='2'>t<!--c-->u</i><j/><x:a/><i><k/></i></r><r/>"));
+    // Every element and text node is found again from its own path.
+    for (size_t n = 1; n < doc.nodes.size(); ++n) {
+        const XmlKind kind = doc.nodes[n].kind;
+        if (kind != XmlKind::Element && kind != XmlKind::Text) {
+            continue;
+        }
+        const std::u16string path = xPath(doc, static_cast<int32_t>(n));
+        SCOPED_TRACE(u8(path));
+        int32_t node = -2;
+        int32_t attribute = -2;
+        ASSERT_TRUE(findXPath(doc, path, node, attribute));
+        EXPECT_EQ(xPath(doc, node), path);
+        EXPECT_EQ(attribute, -1);
+        if (kind == XmlKind::Element) {
+            EXPECT_EQ(node, static_cast<int32_t>(n));
+        }
+    }
+    int32_t node = -2;
+    int32_t attribute = -2;
+    ASSERT_TRUE(findXPath(doc, u"/", node, attribute));
+    EXPECT_EQ(node, 0);
+    ASSERT_TRUE(findXPath(doc, u"/r[1]/i[2]/@b", node, attribute));
+    EXPECT_EQ(node, 3);
+    EXPECT_EQ(attribute, 1);
+    ASSERT_TRUE(findXPath(doc, u"/r/j", node, attribute));
+    EXPECT_EQ(rawName(doc, node), u"j");
+    for (const char16_t* bad : {u"", u"r", u"/q", u"/r[3]", u"/r[0]", u"/r[x]", u"/r[]",
+                                u"/r/i[2]/@c", u"/r/@a/i", u"/r//i", u"/r/i[99999999999]"}) {
+        SCOPED_TRACE(u8(bad));
+        EXPECT_FALSE(findXPath(doc, bad, node, attribute));
+        EXPECT_EQ(node, -1);
+        EXPECT_EQ(attribute, -1);
+    }
+}
+
 } // namespace
 } // namespace mv
