@@ -1,0 +1,296 @@
+// The filter boxes above the grid's header: creation, placement, hint, debounced changes.
+#include "ui/filter_row.h"
+
+#include "config/settings_store.h"
+#include "csv/csv_model.h"
+#include "table/row_view.h"
+#include "table/tree_table_view.h"
+#include "ui/dpi.h"
+#include "ui/fonts.h"
+#include "ui/gdi.h"
+#include "ui/keys.h"
+#include "ui/layout.h"
+#include "ui/outline_view.h"
+#include "ui/status_bar.h"
+#include "ui/viewer_state.h"
+#include "ui/viewer_window.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <string>
+
+namespace mv {
+namespace {
+
+constexpr int FilterRowHeight = 24;
+constexpr int HintPad = 3;
+// Tables this large filter after a pause, so each keystroke does not rebuild the rows.
+constexpr int32_t DebouncedRowCount = 250000;
+
+std::u16string boxText(HWND box) {
+    const int length = GetWindowTextLengthW(box);
+    if (length <= 0) {
+        return {};
+    }
+    std::u16string text(static_cast<size_t>(length) + 1, u'\0');
+    const int copied = GetWindowTextW(box, reinterpret_cast<wchar_t*>(text.data()), length + 1);
+    text.resize(copied > 0 ? static_cast<size_t>(copied) : 0);
+    return text;
+}
+
+LRESULT filterBoxMessage(ViewerState& state, HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_KEYDOWN:
+        if (wParam == VK_ESCAPE) {
+            if (isWindow(state.grid)) {
+                SetFocus(state.grid);
+            }
+            return 0;
+        }
+        if (passKeyToLister(state, wParam)) {
+            return 0;
+        }
+        break;
+    case WM_CHAR:
+        if (wParam == VK_ESCAPE) {
+            return 0; // the key down already moved the focus
+        }
+        break;
+    case WM_MOUSEWHEEL:
+        if ((GET_KEYSTATE_WPARAM(wParam) & MK_CONTROL) != 0) {
+            setFontSize(state, state.fontSize + (GET_WHEEL_DELTA_WPARAM(wParam) > 0 ? 1 : -1));
+            return 0;
+        }
+        break;
+    case WM_PAINT: {
+        const LRESULT result = DefSubclassProc(box, message, wParam, lParam);
+        drawFilterHint(state, box);
+        return result;
+    }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: {
+        const LRESULT result = DefSubclassProc(box, message, wParam, lParam);
+        InvalidateRect(box, nullptr, TRUE);
+        return result;
+    }
+    default:
+        break;
+    }
+    return DefSubclassProc(box, message, wParam, lParam);
+}
+
+LRESULT CALLBACK filterBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam,
+                               UINT_PTR subclassId, DWORD_PTR reference) {
+    if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(box, filterBoxProc, subclassId);
+        return DefSubclassProc(box, message, wParam, lParam);
+    }
+    auto* state = reinterpret_cast<ViewerState*>(reference);
+    try {
+        return filterBoxMessage(*state, box, message, wParam, lParam);
+    } catch (...) {
+        return 0;
+    }
+}
+
+// The visible row the outline should keep after its rows changed: the same node, else row 0.
+int32_t sameOutlineRow(const ViewerState& state, int32_t node, int32_t subIndex) {
+    const std::vector<OutlineRow>& rows = state.outline->rows();
+    for (size_t row = 0; row < rows.size(); ++row) {
+        if (rows[row].node == node && rows[row].subIndex == subIndex) {
+            return static_cast<int32_t>(row);
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+void buildFilterRow(ViewerState& state) {
+    const int32_t modelColumns = state.gridColumnCount() - state.firstDataColumn();
+    if (state.hiddenColumns.size() != static_cast<size_t>(std::max(modelColumns, 0))) {
+        state.hiddenColumns.assign(static_cast<size_t>(std::max(modelColumns, 0)), false);
+    }
+    for (HWND box : state.filterEdits) {
+        if (isWindow(box)) {
+            DestroyWindow(box);
+        }
+    }
+    state.filterEdits.assign(static_cast<size_t>(std::max(state.gridColumnCount(), 0)), nullptr);
+    if (!isWindow(state.header)) {
+        return;
+    }
+    const int32_t align = getSettingInt(u"filter-align", 0);
+    DWORD alignStyle = ES_CENTER;
+    state.filterAlign = 1;
+    if (align == -1) {
+        alignStyle = ES_LEFT;
+        state.filterAlign = 0;
+    } else if (align == 1) {
+        alignStyle = ES_RIGHT;
+        state.filterAlign = 2;
+    }
+    state.filterHint = getSettingString(u"filter-hint", u"Filter");
+    HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(state.hwnd, GWLP_HINSTANCE));
+    for (size_t column = static_cast<size_t>(state.firstDataColumn());
+         column < state.filterEdits.size(); ++column) {
+        HWND box = CreateWindowExW(
+            0, L"Edit", L"", WS_CHILD | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | alignStyle, 0, 0,
+            0, 0, state.hwnd,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_FILTER_BASE + column)), instance,
+            nullptr);
+        if (box == nullptr) {
+            continue;
+        }
+        if (state.gridFont) {
+            SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(state.gridFont.get()), FALSE);
+        }
+        SetWindowSubclass(box, filterBoxProc, VIEWER_SUBCLASS_ID,
+                          reinterpret_cast<DWORD_PTR>(&state));
+        state.filterEdits[column] = box;
+    }
+    placeFilterEdits(state);
+}
+
+void placeFilterEdits(ViewerState& state) {
+    if (!isWindow(state.grid) || !isWindow(state.header)) {
+        return;
+    }
+    RECT client{};
+    GetClientRect(state.grid, &client);
+    MapWindowPoints(state.grid, state.hwnd, reinterpret_cast<POINT*>(&client), 2);
+    const int height = scalePx(FilterRowHeight, state.dpi);
+    const int top = client.top - height;
+    const bool shown = state.filterRowShown && state.loaded && state.currentTab == 0;
+    HDWP batch = BeginDeferWindowPos(static_cast<int>(state.filterEdits.size()));
+    for (size_t column = 0; column < state.filterEdits.size(); ++column) {
+        HWND box = state.filterEdits[column];
+        if (!isWindow(box)) {
+            continue;
+        }
+        RECT item{};
+        int left = client.left;
+        int right = client.left;
+        if (Header_GetItemRect(state.header, static_cast<int>(column), &item)) {
+            MapWindowPoints(state.header, state.hwnd, reinterpret_cast<POINT*>(&item), 2);
+            left = std::max(static_cast<int>(item.left), static_cast<int>(client.left));
+            right = std::min(static_cast<int>(item.right), static_cast<int>(client.right));
+        }
+        const int width = std::max(0, right - left);
+        const UINT flags =
+            SWP_NOZORDER | SWP_NOACTIVATE | (shown && width > 0 ? SWP_SHOWWINDOW : SWP_HIDEWINDOW);
+        if (batch != nullptr) {
+            batch = DeferWindowPos(batch, box, nullptr, left, top, width, height, flags);
+        }
+        if (batch == nullptr) {
+            SetWindowPos(box, nullptr, left, top, width, height, flags);
+        }
+    }
+    if (batch != nullptr) {
+        EndDeferWindowPos(batch);
+    }
+}
+
+void drawFilterHint(const ViewerState& state, HWND box) {
+    if (state.filterHint.empty() || GetFocus() == box || GetWindowTextLengthW(box) > 0) {
+        return;
+    }
+    RECT rect{};
+    GetClientRect(box, &rect);
+    const int pad = scalePx(HintPad, state.dpi);
+    rect.left += pad;
+    rect.right -= pad;
+    WindowDC dc(box);
+    if (!dc) {
+        return;
+    }
+    HFONT font = state.italicFont ? state.italicFont.get() : state.gridFont.get();
+    SelectGuard selected(dc.get(), font);
+    SetTextColor(dc.get(), blendColor(state.colors[ThemeSlot::FilterText],
+                                      state.colors[ThemeSlot::FilterBack], 128));
+    SetBkMode(dc.get(), TRANSPARENT);
+    const auto* hint = reinterpret_cast<const wchar_t*>(state.filterHint.c_str());
+    const int length = static_cast<int>(state.filterHint.size());
+    SIZE size{};
+    if (!GetTextExtentPoint32W(dc.get(), hint, length, &size) || size.cx > rect.right - rect.left) {
+        return; // a clipped hint reads worse than none
+    }
+    const UINT align =
+        state.filterAlign == 0 ? DT_LEFT : (state.filterAlign == 2 ? DT_RIGHT : DT_CENTER);
+    DrawTextW(dc.get(), hint, length, &rect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | align);
+}
+
+void filterChanged(ViewerState& state, int32_t gridColumn) {
+    if (state.pendingFilter >= 0 && state.pendingFilter != gridColumn) {
+        const int32_t pending = state.pendingFilter;
+        KillTimer(state.hwnd, TIMER_FILTER);
+        state.pendingFilter = -1;
+        applyFilter(state, pending);
+    }
+    int32_t size = -1;
+    if (state.csvModel) {
+        size = state.csvModel->rowCount();
+    } else if (state.rowView) {
+        size = state.rowView->visibleRowCount();
+    }
+    if (size < 0) {
+        applyFilter(state, gridColumn);
+        return;
+    }
+    if (size >= DebouncedRowCount) {
+        state.pendingFilter = gridColumn;
+        SetTimer(state.hwnd, TIMER_FILTER, FILTER_DELAY_MS, nullptr);
+        return;
+    }
+    state.pendingFilter = -1;
+    KillTimer(state.hwnd, TIMER_FILTER);
+    applyFilter(state, gridColumn);
+}
+
+void applyFilter(ViewerState& state, int32_t gridColumn) {
+    if (gridColumn < 0 || static_cast<size_t>(gridColumn) >= state.filterEdits.size() ||
+        !isWindow(state.filterEdits[static_cast<size_t>(gridColumn)]) || !state.rowView) {
+        return;
+    }
+    const int32_t modelColumn = state.modelColumn(gridColumn);
+    if (modelColumn < 0) {
+        return;
+    }
+    const std::u16string text = boxText(state.filterEdits[static_cast<size_t>(gridColumn)]);
+    if (state.outlineMode()) {
+        int32_t node = -1;
+        int32_t subIndex = -1;
+        const int32_t modelRow = state.rowView->modelRow(state.currentRow);
+        if (state.outline->isValidRow(modelRow)) {
+            node = state.outline->rowAt(modelRow).node;
+            subIndex = state.outline->rowAt(modelRow).subIndex;
+        }
+        state.outline->setOutlineFilter(modelColumn, text,
+                                        getSettingInt(u"filter-case-sensitive", 0) != 0);
+        state.searchText.clear();
+        refreshOutline(state, sameOutlineRow(state, node, subIndex));
+        placeFilterEdits(state);
+        return;
+    }
+    state.rowView->setFilterText(modelColumn, text);
+    state.searchText.clear();
+    setCurrentCell(state, -1, -1);
+    if (isWindow(state.grid)) {
+        SendMessageW(state.grid, LVM_SETITEMCOUNT,
+                     static_cast<WPARAM>(state.rowView->visibleRowCount()), 0);
+        InvalidateRect(state.grid, nullptr, TRUE);
+    }
+    placeFilterEdits(state);
+    updateStatusBar(state);
+}
+
+void toggleFilterRow(ViewerState& state) {
+    state.filterRowShown = !state.filterRowShown;
+    setSettingInt(u"filter-row", state.filterRowShown ? 1 : 0);
+    buildFilterRow(state);
+    layoutViewer(state);
+}
+
+} // namespace mv

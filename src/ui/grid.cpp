@@ -1,0 +1,241 @@
+// The grid's notifications, type-ahead, moving the current cell and the refresh after edits.
+#include "ui/grid.h"
+
+#include "table/row_view.h"
+#include "ui/cell_text.h"
+#include "ui/columns.h"
+#include "ui/filter_row.h"
+#include "ui/grid_draw.h"
+#include "ui/status_bar.h"
+#include "ui/value_pane.h"
+#include "ui/viewer_state.h"
+#include "ui/viewer_window.h"
+
+#include <algorithm>
+#include <string>
+
+namespace mv {
+namespace {
+
+constexpr int32_t MaxTypeAheadRows = 100000;
+
+bool keyHeld(int key) {
+    return (GetKeyState(key) & 0x8000) != 0;
+}
+
+// The cell's rectangle in grid client coordinates; column 0 reports the whole row otherwise.
+bool cellRect(const ViewerState& state, int32_t row, int32_t gridColumn, RECT& rect) {
+    rect = RECT{};
+    rect.top = gridColumn;
+    rect.left = LVIR_BOUNDS;
+    if (!SendMessageW(state.grid, LVM_GETSUBITEMRECT, static_cast<WPARAM>(row),
+                      reinterpret_cast<LPARAM>(&rect))) {
+        return false;
+    }
+    if (gridColumn == 0) {
+        rect.right = rect.left + gridColumnWidth(state, 0);
+    }
+    return true;
+}
+
+// From `from` towards `step`, the nearest column with a width; -1 when there is none.
+int32_t nearestShownColumn(const ViewerState& state, int32_t from, int32_t step) {
+    const int32_t columns = state.gridColumnCount();
+    for (int32_t column = from; column >= 0 && column < columns; column += step) {
+        if (gridColumnWidth(state, column) > 0) {
+            return column;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+int32_t gridColumnWidth(const ViewerState& state, int32_t gridColumn) {
+    if (!isWindow(state.grid) || gridColumn < 0) {
+        return 0;
+    }
+    return static_cast<int32_t>(
+        SendMessageW(state.grid, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(gridColumn), 0));
+}
+
+void selectOnlyRow(ViewerState& state, int32_t visibleRow) {
+    if (!isWindow(state.grid)) {
+        return;
+    }
+    ListView_SetItemState(state.grid, -1, 0, LVIS_SELECTED);
+    if (visibleRow < 0) {
+        return;
+    }
+    ListView_SetItemState(state.grid, visibleRow, LVIS_SELECTED | LVIS_FOCUSED,
+                          LVIS_SELECTED | LVIS_FOCUSED);
+    ListView_EnsureVisible(state.grid, visibleRow, FALSE);
+}
+
+void fillGridDispInfo(const ViewerState& state, NMLVDISPINFOW& info) {
+    if ((info.item.mask & LVIF_TEXT) == 0 || info.item.pszText == nullptr ||
+        info.item.cchTextMax < 1) {
+        return;
+    }
+    const std::u16string text = gridCellText(state, info.item.iItem, info.item.iSubItem);
+    lstrcpynW(info.item.pszText, reinterpret_cast<const wchar_t*>(text.c_str()),
+              info.item.cchTextMax);
+}
+
+int32_t findRowByPrefix(const ViewerState& state, int32_t startRow, std::u16string_view prefix) {
+    if (!state.rowView || prefix.empty()) {
+        return -1;
+    }
+    const int32_t rows = state.rowView->visibleRowCount();
+    const int32_t limit = std::min(rows, MaxTypeAheadRows);
+    const int32_t start = std::max(startRow, 0);
+    const int prefixLength = static_cast<int>(prefix.size());
+    const auto* prefixText = reinterpret_cast<const wchar_t*>(prefix.data());
+    for (int32_t i = 0; i < limit; ++i) {
+        const int32_t row = static_cast<int32_t>((static_cast<int64_t>(start) + i) % rows);
+        const std::u16string text = gridCellText(state, row, state.firstDataColumn());
+        if (text.size() < prefix.size()) {
+            continue;
+        }
+        if (CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE,
+                           reinterpret_cast<const wchar_t*>(text.data()), prefixLength, prefixText,
+                           prefixLength) == CSTR_EQUAL) {
+            return row;
+        }
+    }
+    return -1;
+}
+
+bool moveCurrentCell(ViewerState& state, WPARAM key) {
+    if (!state.loaded || !isWindow(state.grid) || GetFocus() != state.grid || !state.rowView ||
+        state.rowView->visibleRowCount() < 1) {
+        return false;
+    }
+    if (key != VK_LEFT && key != VK_RIGHT && key != VK_UP && key != VK_DOWN) {
+        return false;
+    }
+    const int32_t rows = state.rowView->visibleRowCount();
+    int32_t row = state.currentRow;
+    if (row < 0 || row >= rows) {
+        row = ListView_GetNextItem(state.grid, -1, LVNI_FOCUSED);
+        if (row < 0) {
+            row = ListView_GetNextItem(state.grid, -1, LVNI_SELECTED);
+        }
+        if (row < 0 || row >= rows) {
+            return false;
+        }
+    }
+    const int32_t columns = state.gridColumnCount();
+    int32_t column = state.currentColumn;
+    if (column < 0 || column >= columns || gridColumnWidth(state, column) <= 0) {
+        column = nearestShownColumn(state, 0, 1);
+        if (column < 0) {
+            return false;
+        }
+    }
+    if (keyHeld(VK_CONTROL)) {
+        if (key == VK_LEFT) {
+            column = nearestShownColumn(state, 0, 1);
+        } else if (key == VK_RIGHT) {
+            column = nearestShownColumn(state, columns - 1, -1);
+        } else {
+            row = key == VK_UP ? 0 : rows - 1;
+        }
+    } else if (key == VK_LEFT || key == VK_RIGHT) {
+        const int32_t step = key == VK_LEFT ? -1 : 1;
+        const int32_t next = nearestShownColumn(state, column + step, step);
+        if (next >= 0) {
+            column = next;
+        }
+    } else {
+        row = key == VK_UP ? std::max(row - 1, 0) : std::min(row + 1, rows - 1);
+    }
+
+    setCurrentCell(state, row, column);
+    refreshValuePane(state);
+    selectOnlyRow(state, row);
+
+    RECT cell{};
+    RECT client{};
+    if (cellRect(state, row, column, cell) && GetClientRect(state.grid, &client)) {
+        int dx = 0;
+        if (cell.left < client.left) {
+            dx = cell.left - client.left;
+        } else if (cell.right > client.right) {
+            dx = cell.right - client.right;
+        }
+        if (dx != 0) {
+            ListView_Scroll(state.grid, dx, 0);
+            placeFilterEdits(state);
+        }
+    }
+    InvalidateRect(state.grid, nullptr, FALSE);
+    updateStatusBar(state);
+    return true;
+}
+
+void refreshAfterDataChange(ViewerState& state) {
+    state.sourceStale = true;
+    state.sourceFromEdits = true;
+    if (state.rowView) {
+        state.rowView->rebuild();
+    }
+    setCurrentCell(state, -1, -1);
+    refreshValuePane(state);
+    if (isWindow(state.grid)) {
+        const int32_t rows = state.rowView ? state.rowView->visibleRowCount() : 0;
+        SendMessageW(state.grid, LVM_SETITEMCOUNT, static_cast<WPARAM>(rows), 0);
+    }
+    measureNumericColumns(state);
+    if (isWindow(state.grid)) {
+        InvalidateRect(state.grid, nullptr, FALSE);
+    }
+    placeFilterEdits(state);
+    updateStatusBar(state);
+}
+
+bool handleGridNotify(ViewerState& state, NMHDR& header, LRESULT& result) {
+    result = 0;
+    if (!state.loaded) {
+        return false;
+    }
+    switch (header.code) {
+    case LVN_GETDISPINFOW:
+        fillGridDispInfo(state, reinterpret_cast<NMLVDISPINFOW&>(header));
+        return true;
+    case LVN_ODFINDITEMW: {
+        const auto& find = reinterpret_cast<const NMLVFINDITEMW&>(header);
+        result = -1;
+        if ((find.lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) != 0 && find.lvfi.psz != nullptr) {
+            const std::u16string_view prefix(reinterpret_cast<const char16_t*>(find.lvfi.psz));
+            result = findRowByPrefix(state, find.iStart, prefix);
+        }
+        return true;
+    }
+    case NM_CUSTOMDRAW:
+        result = drawGridCell(state, reinterpret_cast<NMLVCUSTOMDRAW&>(header));
+        return true;
+    case LVN_COLUMNCLICK: {
+        const int32_t column = reinterpret_cast<const NMLISTVIEW&>(header).iSubItem;
+        if (keyHeld(VK_CONTROL)) {
+            hideColumn(state, column);
+        } else {
+            sortByColumn(state, column);
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool handleHeaderNotify(ViewerState& state, NMHDR& header, LRESULT& result) {
+    result = 0;
+    if (header.code != NM_CUSTOMDRAW) {
+        return false;
+    }
+    result = drawHeaderItem(state, reinterpret_cast<NMCUSTOMDRAW&>(header));
+    return true;
+}
+
+} // namespace mv

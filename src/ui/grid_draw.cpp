@@ -1,0 +1,236 @@
+// Custom drawing of grid cells (banding, selection, line numbers, decimal alignment) and headers.
+#include "ui/grid_draw.h"
+
+#include "table/row_view.h"
+#include "ui/cell_text.h"
+#include "ui/dpi.h"
+#include "ui/gdi.h"
+#include "ui/grid.h"
+#include "ui/viewer_state.h"
+
+#include <string>
+
+namespace mv {
+namespace {
+
+constexpr int CellPad = 6;
+
+void drawText(HDC dc, std::u16string_view text, RECT rect, UINT format) {
+    DrawTextW(dc, reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()),
+              &rect, format);
+}
+
+void fillRect(HDC dc, const RECT& rect, COLORREF color) {
+    BrushOwner brush(CreateSolidBrush(color));
+    if (brush) {
+        FillRect(dc, &rect, brush.get());
+    }
+}
+
+bool rowSelected(const ViewerState& state, int32_t row) {
+    return (ListView_GetItemState(state.grid, row, LVIS_SELECTED) & LVIS_SELECTED) != 0;
+}
+
+COLORREF bandColor(const ViewerState& state, int32_t row) {
+    return state.colors[row % 2 == 0 ? ThemeSlot::Back : ThemeSlot::Back2];
+}
+
+// The row's rectangle cut down to column 0, which LVIR_BOUNDS reports as the whole row.
+RECT firstColumnRect(const ViewerState& state, int32_t row, const RECT& fallback) {
+    RECT rect{};
+    rect.left = LVIR_BOUNDS;
+    if (!SendMessageW(state.grid, LVM_GETITEMRECT, static_cast<WPARAM>(row),
+                      reinterpret_cast<LPARAM>(&rect))) {
+        rect = fallback;
+    }
+    rect.right = rect.left + gridColumnWidth(state, 0);
+    return rect;
+}
+
+LRESULT drawLineNumber(ViewerState& state, NMLVCUSTOMDRAW& draw, int32_t row) {
+    HDC dc = draw.nmcd.hdc;
+    const RECT cell = firstColumnRect(state, row, draw.nmcd.rc);
+    fillRect(dc, cell, state.colors[ThemeSlot::LineNumberBack]);
+    RECT text = cell;
+    const int pad = scalePx(CellPad, state.dpi);
+    text.left += pad;
+    text.right -= pad;
+    const int saved = SaveDC(dc);
+    SelectObject(dc, state.gridFont.get() ? static_cast<HGDIOBJ>(state.gridFont.get())
+                                          : GetStockObject(DEFAULT_GUI_FONT));
+    SetTextColor(dc, state.colors[ThemeSlot::LineNumberText]);
+    SetBkMode(dc, TRANSPARENT);
+    drawText(dc, gridCellText(state, row, 0), text,
+             DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    RestoreDC(dc, saved);
+    return CDRF_SKIPDEFAULT;
+}
+
+LRESULT drawAlignedNumber(ViewerState& state, NMLVCUSTOMDRAW& draw, int32_t row, int32_t column,
+                          const std::u16string& text, COLORREF textColor, COLORREF backColor) {
+    HDC dc = draw.nmcd.hdc;
+    RECT cell{};
+    cell.top = column;
+    cell.left = LVIR_BOUNDS;
+    if (!SendMessageW(state.grid, LVM_GETSUBITEMRECT, static_cast<WPARAM>(row),
+                      reinterpret_cast<LPARAM>(&cell))) {
+        cell = firstColumnRect(state, row, draw.nmcd.rc);
+    } else if (column == 0) {
+        cell.right = cell.left + gridColumnWidth(state, 0);
+    }
+    fillRect(dc, cell, backColor);
+
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, cell.left + 1, cell.top + 1, cell.right - 1, cell.bottom - 1);
+    if (state.gridFont) {
+        SelectObject(dc, state.gridFont.get());
+    }
+    SetTextColor(dc, textColor);
+    SetBkMode(dc, TRANSPARENT);
+    const int pad = scalePx(CellPad, state.dpi);
+    const int separatorX = cell.left + pad + state.intPartWidths[static_cast<size_t>(column)];
+    const UINT line = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
+    RECT integerRect{cell.left + pad, cell.top, separatorX, cell.bottom};
+    detail::DecimalParts parts;
+    if (detail::splitDecimalNumber(text, parts)) {
+        drawText(dc, parts.integerPart, integerRect, line | DT_RIGHT);
+        std::u16string rest(1, parts.separator);
+        rest.append(parts.fractionPart);
+        const RECT fractionRect{separatorX, cell.top, cell.right - pad, cell.bottom};
+        drawText(dc, rest, fractionRect, line | DT_LEFT | DT_END_ELLIPSIS);
+    } else {
+        drawText(dc, detail::trimBlanks(text), integerRect, line | DT_RIGHT);
+    }
+    RestoreDC(dc, saved);
+
+    if ((ListView_GetExtendedListViewStyle(state.grid) & LVS_EX_GRIDLINES) != 0) {
+        PenOwner pen(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNFACE)));
+        SelectGuard selected(dc, pen.get());
+        MoveToEx(dc, cell.right - 1, cell.top, nullptr);
+        LineTo(dc, cell.right - 1, cell.bottom);
+        MoveToEx(dc, cell.left, cell.bottom - 1, nullptr);
+        LineTo(dc, cell.right, cell.bottom - 1);
+    }
+    return CDRF_SKIPDEFAULT;
+}
+
+LRESULT drawSubItem(ViewerState& state, NMLVCUSTOMDRAW& draw) {
+    const auto row = static_cast<int32_t>(draw.nmcd.dwItemSpec);
+    const int32_t column = draw.iSubItem;
+    if (state.showLineNumbers && column == 0) {
+        return drawLineNumber(state, draw, row);
+    }
+    COLORREF textColor = state.colors[ThemeSlot::Text];
+    COLORREF backColor = bandColor(state, row);
+    if (rowSelected(state, row)) {
+        textColor = state.colors[ThemeSlot::SelectionText];
+        const bool current = row == state.currentRow && column == state.currentColumn;
+        backColor = state.colors[current ? ThemeSlot::CurrentCellBack : ThemeSlot::SelectionBack];
+    }
+    draw.clrText = textColor;
+    draw.clrTextBk = backColor;
+    const auto slot = static_cast<size_t>(column);
+    if (state.outlineMode() || !state.decimalAlign || column < 0 ||
+        slot >= state.intPartWidths.size() || slot >= state.numericColumns.size() ||
+        !state.numericColumns[slot]) {
+        return CDRF_NEWFONT;
+    }
+    const std::u16string text = gridCellText(state, row, column);
+    detail::DecimalParts parts;
+    if (!detail::splitDecimalNumber(text, parts) && !detail::isIntegerText(text)) {
+        return CDRF_NEWFONT;
+    }
+    return drawAlignedNumber(state, draw, row, column, text, textColor, backColor);
+}
+
+} // namespace
+
+LRESULT drawGridCell(ViewerState& state, NMLVCUSTOMDRAW& draw) {
+    switch (draw.nmcd.dwDrawStage) {
+    case CDDS_PREPAINT:
+        return CDRF_NOTIFYITEMDRAW;
+    case CDDS_ITEMPREPAINT: {
+        const auto row = static_cast<int32_t>(draw.nmcd.dwItemSpec);
+        draw.clrText = state.colors[ThemeSlot::Text];
+        if (!rowSelected(state, row)) {
+            draw.clrTextBk = bandColor(state, row);
+            if (!state.showLineNumbers && !state.decimalAlign && !state.outlineMode()) {
+                return CDRF_DODEFAULT;
+            }
+        } else {
+            // The cells paint the selection themselves, with the current cell set apart.
+            draw.nmcd.uItemState &= ~static_cast<UINT>(CDIS_SELECTED);
+        }
+        return CDRF_NOTIFYSUBITEMDRAW;
+    }
+    case CDDS_ITEMPREPAINT | CDDS_SUBITEM:
+        return drawSubItem(state, draw);
+    default:
+        return CDRF_DODEFAULT;
+    }
+}
+
+LRESULT drawHeaderItem(ViewerState& state, NMCUSTOMDRAW& draw) {
+    if (draw.dwDrawStage == CDDS_PREPAINT) {
+        return CDRF_NOTIFYITEMDRAW;
+    }
+    if (draw.dwDrawStage != CDDS_ITEMPREPAINT) {
+        return CDRF_DODEFAULT;
+    }
+    HDC dc = draw.hdc;
+    const RECT item = draw.rc;
+    const auto index = static_cast<int32_t>(draw.dwItemSpec);
+    fillRect(dc, item, state.colors[ThemeSlot::HeaderBack]);
+
+    wchar_t buffer[512] = {};
+    HDITEMW header{};
+    header.mask = HDI_TEXT;
+    header.pszText = buffer;
+    header.cchTextMax = 512;
+    if (!isWindow(state.header) ||
+        !SendMessageW(state.header, HDM_GETITEMW, static_cast<WPARAM>(index),
+                      reinterpret_cast<LPARAM>(&header))) {
+        buffer[0] = 0;
+    }
+    const bool sorted = state.rowView && state.rowView->sortDirection() != 0 &&
+                        state.rowView->sortColumn() >= 0 &&
+                        state.modelColumn(index) == state.rowView->sortColumn();
+    const bool ascending = sorted && state.rowView->sortDirection() > 0;
+
+    RECT textRect = item;
+    textRect.left += scalePx(CellPad, state.dpi);
+    textRect.right -= scalePx(CellPad, state.dpi) + (sorted ? scalePx(14, state.dpi) : 0);
+    const int saved = SaveDC(dc);
+    if (state.boldFont) {
+        SelectObject(dc, state.boldFont.get());
+    }
+    SetTextColor(dc, state.colors[ThemeSlot::HeaderText]);
+    SetBkMode(dc, TRANSPARENT);
+    DrawTextW(dc, buffer, -1, &textRect,
+              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+
+    if (sorted) {
+        RECT arrow = item;
+        arrow.left = arrow.right - scalePx(16, state.dpi);
+        const int inset = scalePx(4, state.dpi);
+        InflateRect(&arrow, -inset, -inset);
+        const int cx = (arrow.left + arrow.right) / 2;
+        const int cy = (arrow.top + arrow.bottom) / 2;
+        const int h = scalePx(3, state.dpi);
+        const int w = scalePx(4, state.dpi);
+        const int apex = ascending ? cy - h : cy + h;
+        const int base = ascending ? cy + h : cy - h;
+        const POINT points[3] = {{cx, apex}, {cx - w, base}, {cx + w, base}};
+        PenOwner pen(CreatePen(PS_SOLID, 1, state.colors[ThemeSlot::HeaderText]));
+        BrushOwner brush(CreateSolidBrush(state.colors[ThemeSlot::HeaderText]));
+        SelectGuard selectedPen(dc, pen.get());
+        SelectGuard selectedBrush(dc, brush.get());
+        Polygon(dc, points, 3);
+    }
+    RestoreDC(dc, saved);
+    RECT edge = item;
+    DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RIGHT | BF_BOTTOM);
+    return CDRF_SKIPDEFAULT;
+}
+
+} // namespace mv
