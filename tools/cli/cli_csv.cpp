@@ -1,12 +1,192 @@
-// The command line for CSV files.
+// The command line for delimited files: info, table and edit, with the plug-in's settings.
 #include "cli.h"
+
+#include "config/settings_store.h"
+#include "csv/csv_dialect.h"
+#include "csv/csv_model.h"
+#include "doc/file_io.h"
+#include "platform/platform.h"
+#include "table_output.h"
+
+#include <charconv>
+#include <string_view>
 
 namespace mv::cli {
 
-int runCsvCommand(const Invocation& invocation) {
-    (void)invocation;
-    writeErr(u"This command is not available for CSV files yet.\n");
+namespace {
+
+std::u16string number(int64_t value) {
+    const std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+CsvOptions csvOptionsFromSettings() {
+    CsvOptions options;
+    options.delimiter = delimiterFromSetting(getSettingString(u"default-column-delimiter", u""));
+    const std::u16string quote = getSettingString(u"quote-char", u"\"");
+    options.quoteChar = quote.empty() ? u'"' : quote[0];
+    options.commentsMode = static_cast<uint32_t>(getSettingInt(u"skip-comments", 0));
+    options.trimValues = getSettingInt(u"trim-values", 1) != 0;
+    options.maxColumnSamples = getSettingInt(u"max-column-samples", 1000);
+    return options;
+}
+
+std::unique_ptr<CsvModel> load(const Invocation& invocation) {
+    DecodeOptions decode;
+    decode.ansiCodePage = static_cast<uint32_t>(getSettingInt(u"ansi-codepage", 0));
+    std::u16string error;
+    auto model =
+        loadCsvDocument(invocation.file, loadSizeLimit(), csvOptionsFromSettings(), decode, error);
+    if (!model) {
+        writeErr(error + u"\n");
+    }
+    return model;
+}
+
+bool headerRowSetting() {
+    return getSettingInt(u"header-row", 1) != 0;
+}
+
+int usage(std::u16string_view message) {
+    writeErr(std::u16string(message) + u"\n");
     return ExitUsage;
+}
+
+int info(const CsvModel& model) {
+    const TextEncoding& encoding = model.encoding();
+    std::u16string out = u"format: csv\n";
+    out += u"encoding: " + encoding.name + u"\n";
+    out += u"bom: " + number(encoding.hasBom ? 1 : 0) + u"\n";
+    out += u"codepage: " + number(encoding.codePage) + u"\n";
+    const char16_t delimiter = model.delimiter();
+    out += u"delimiter: " +
+           (delimiter == u'\t' ? std::u16string(u"TAB") : std::u16string(1, delimiter)) + u"\n";
+    out += u"rows: " + number(model.rowCount()) + u"\n";
+    out += u"columns: " + number(model.columnCount()) + u"\n";
+    out += u"hidden-comments: " + number(model.hiddenCommentCount()) + u"\n";
+    writeOut(out);
+    return ExitOk;
+}
+
+// "N" from 1 (or 0 for the header row when there is one) as a model row.
+bool parseIndex(std::string_view text, int32_t& value) {
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size();
+}
+
+int refused(std::u16string_view message) {
+    writeErr(std::u16string(message) + u"\n");
+    return ExitLoadFailed;
+}
+
+int edit(CsvModel& model, const std::vector<std::string>& options) {
+    // Rows count as `table` prints them without filters: from 1 below the header row when the
+    // header row is on; 0 then names the header row itself.
+    const int32_t firstRow = headerRowSetting() ? 1 : 0;
+    const auto modelRow = [&](std::string_view text, int32_t& row) {
+        int32_t value = 0;
+        if (!parseIndex(text, value) || value < 1 - firstRow) {
+            return false;
+        }
+        row = value - 1 + firstRow;
+        return true;
+    };
+    const auto modelColumn = [](std::string_view text, int32_t& column) {
+        int32_t value = 0;
+        if (!parseIndex(text, value) || value < 1) {
+            return false;
+        }
+        column = value - 1;
+        return true;
+    };
+    std::u16string outPath;
+    for (size_t i = 0; i < options.size(); ++i) {
+        const std::string& option = options[i];
+        if (i + 1 >= options.size()) {
+            return usage(platform::fromUtf8(option) + u" needs a value.");
+        }
+        const std::string& value = options[++i];
+        if (option == "--out") {
+            outPath = platform::fromUtf8(value);
+        } else if (option == "--set") {
+            const size_t comma = value.find(',');
+            const size_t equals = value.find('=');
+            int32_t row = 0;
+            int32_t column = 0;
+            if (comma == std::string::npos || equals == std::string::npos || equals < comma ||
+                !modelRow(std::string_view(value).substr(0, comma), row) ||
+                !modelColumn(std::string_view(value).substr(comma + 1, equals - comma - 1),
+                             column)) {
+                return usage(u"--set takes ROW,COL=VALUE with ROW and COL from 1.");
+            }
+            if (!model.setCell(row, column, platform::fromUtf8(value.substr(equals + 1)))) {
+                return refused(u"READ ONLY");
+            }
+        } else if (option == "--insert-below" || option == "--delete-row") {
+            int32_t row = 0;
+            if (!modelRow(value, row)) {
+                return usage(platform::fromUtf8(option) + u" takes a row from 1.");
+            }
+            const bool done =
+                option == "--insert-below" ? model.insertRowBelow(row) : model.deleteRow(row);
+            if (!done) {
+                return refused(u"No such row: " + platform::fromUtf8(value));
+            }
+        } else if (option == "--delete-col") {
+            int32_t column = 0;
+            if (!modelColumn(value, column)) {
+                return usage(u"--delete-col takes a column from 1.");
+            }
+            if (!model.deleteColumn(column)) {
+                return refused(u"No such column: " + platform::fromUtf8(value));
+            }
+        } else {
+            return usage(u"Unknown option for edit: " + platform::fromUtf8(option));
+        }
+    }
+    if (outPath.empty()) {
+        return usage(u"edit needs --out FILE.");
+    }
+    if (!model.saveCsv(outPath)) {
+        return refused(u"The file could not be saved.");
+    }
+    return ExitOk;
+}
+
+} // namespace
+
+int runCsvCommand(const Invocation& invocation) {
+    const std::string& command = invocation.command;
+    if (command != "info" && command != "table" && command != "edit") {
+        return usage(u"This command is not available for CSV files.");
+    }
+    TableOptions table;
+    std::vector<std::string> rest = invocation.options;
+    if (command == "table") {
+        rest.clear();
+        std::u16string error;
+        if (!parseTableOptions(invocation.options, table, rest, error)) {
+            return usage(error);
+        }
+        if (!rest.empty()) {
+            return usage(u"Unknown option for table: " + platform::fromUtf8(rest.front()));
+        }
+    } else if (command != "edit" && !rest.empty()) {
+        return usage(u"Unknown option: " + platform::fromUtf8(rest.front()));
+    }
+
+    const std::unique_ptr<CsvModel> model = load(invocation);
+    if (!model) {
+        return ExitLoadFailed;
+    }
+    if (command == "info") {
+        return info(*model);
+    }
+    if (command == "table") {
+        printTable(*model, table.header >= 0 ? table.header != 0 : headerRowSetting(), table);
+        return ExitOk;
+    }
+    return edit(*model, rest);
 }
 
 } // namespace mv::cli
