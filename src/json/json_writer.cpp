@@ -1,0 +1,395 @@
+// JSON value editing and the writers: value checks, string escaping, pretty, compact, save.
+#include "json/json_writer.h"
+
+#include "doc/file_io.h"
+
+#include <charconv>
+#include <string>
+#include <system_error>
+
+namespace mv {
+
+namespace {
+
+const JsonNode* nodeAt(const JsonDocument& document, int32_t node) {
+    if (node < 0 || size_t(node) >= document.nodes.size())
+        return nullptr;
+    return &document.nodes[size_t(node)];
+}
+
+inline bool isDigitUnit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+inline bool isHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+inline bool isLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+void appendHexEscape(std::u16string& out, char16_t c) {
+    static const char16_t digits[] = u"0123456789ABCDEF";
+    const char16_t escape[6] = {
+        u'\\',         u'u', digits[(c >> 12) & 15], digits[(c >> 8) & 15], digits[(c >> 4) & 15],
+        digits[c & 15]};
+    out.append(escape, 6);
+}
+
+// A surrogate that is not part of a pair is written as its \u escape: raw, the encoder would
+// turn it into U+FFFD and saving would change the value.
+void appendEscaped(std::u16string& out, std::u16string_view text) {
+    out += u'"';
+    const char16_t* p = text.data();
+    const char16_t* end = p + text.size();
+    while (p < end) {
+        const char16_t* run = p;
+        while (p < end && *p >= 0x20 && *p != u'"' && *p != u'\\' && (*p < 0xD800 || *p > 0xDFFF))
+            ++p;
+        out.append(run, size_t(p - run));
+        if (p >= end)
+            break;
+        const char16_t c = *p++;
+        switch (c) {
+        case u'\b':
+            out += u"\\b";
+            break;
+        case u'\t':
+            out += u"\\t";
+            break;
+        case u'\n':
+            out += u"\\n";
+            break;
+        case u'\f':
+            out += u"\\f";
+            break;
+        case u'\r':
+            out += u"\\r";
+            break;
+        case u'"':
+            out += u"\\\"";
+            break;
+        case u'\\':
+            out += u"\\\\";
+            break;
+        default:
+            if (c < 0x20) {
+                appendHexEscape(out, c);
+            } else if (isHighSurrogate(c) && p < end && isLowSurrogate(*p)) {
+                out += c;
+                out += *p++;
+            } else {
+                appendHexEscape(out, c); // a lone surrogate
+            }
+            break;
+        }
+    }
+    out += u'"';
+}
+
+// A string node as written: the source token itself when it holds nothing that writing would
+// change (no escape, no control character, no surrogate), else decoded and escaped again.
+void appendStringNode(const JsonDocument& document, std::u16string& out, int32_t node,
+                      const JsonNode& record) {
+    if (document.edits.empty() || document.edits.find(node) == document.edits.end()) {
+        const size_t size = document.text.size();
+        if (record.valueLength >= 2 && record.valueStart <= size &&
+            record.valueLength <= size - record.valueStart) {
+            const char16_t* token = document.text.data() + record.valueStart;
+            const char16_t* p = token + 1;
+            const char16_t* end = token + record.valueLength - 1;
+            while (p < end && *p >= 0x20 && *p != u'\\' && (*p < 0xD800 || *p > 0xDFFF))
+                ++p;
+            if (p == end) {
+                out.append(token, record.valueLength);
+                return;
+            }
+        }
+    }
+    appendEscaped(out, valueText(document, node));
+}
+
+void appendScalar(const JsonDocument& document, std::u16string& out, int32_t node,
+                  const JsonNode& record) {
+    if (!document.edits.empty()) {
+        const auto edit = document.edits.find(node);
+        if (edit != document.edits.end()) {
+            out += edit->second;
+            return;
+        }
+    }
+    const size_t size = document.text.size();
+    if (record.valueStart <= size && record.valueLength <= size - record.valueStart)
+        out.append(document.text, record.valueStart, record.valueLength);
+}
+
+void appendKey(const JsonDocument& document, std::u16string& out, const JsonNode& record) {
+    // Keys are never edited: the same fast path as for strings.
+    const size_t size = document.text.size();
+    if (record.keyLength >= 2 && record.keyStart <= size &&
+        record.keyLength <= size - record.keyStart) {
+        const char16_t* token = document.text.data() + record.keyStart;
+        const char16_t* p = token + 1;
+        const char16_t* end = token + record.keyLength - 1;
+        while (p < end && *p >= 0x20 && *p != u'\\' && (*p < 0xD800 || *p > 0xDFFF))
+            ++p;
+        if (p == end) {
+            out.append(token, record.keyLength);
+            return;
+        }
+    }
+    appendEscaped(out, unescapeJsonString(document, record.keyStart, record.keyLength));
+}
+
+void appendIndent(std::u16string& out, int32_t level) {
+    if (level > 0)
+        out.append(size_t(level) * 2, u' ');
+}
+
+} // namespace
+
+bool isJsonNumber(std::u16string_view text) {
+    size_t p = 0;
+    const size_t n = text.size();
+    if (p < n && text[p] == u'-')
+        ++p;
+    if (p >= n || !isDigitUnit(text[p]))
+        return false;
+    if (text[p] == u'0') {
+        ++p;
+    } else {
+        while (p < n && isDigitUnit(text[p]))
+            ++p;
+    }
+    if (p < n && text[p] == u'.') {
+        ++p;
+        if (p >= n || !isDigitUnit(text[p]))
+            return false;
+        while (p < n && isDigitUnit(text[p]))
+            ++p;
+    }
+    if (p < n && (text[p] == u'e' || text[p] == u'E')) {
+        ++p;
+        if (p < n && (text[p] == u'+' || text[p] == u'-'))
+            ++p;
+        if (p >= n || !isDigitUnit(text[p]))
+            return false;
+        while (p < n && isDigitUnit(text[p]))
+            ++p;
+    }
+    return p == n;
+}
+
+namespace detail {
+
+// The text (already a JSON number) converts to a finite double. std::from_chars does not
+// depend on the user's locale; it reports overflow and underflow alike as out of range, so
+// the sign of the number's decimal order tells the two apart (underflow to zero is accepted).
+bool isFiniteJsonNumber(std::u16string_view text) {
+    std::string ascii(text.size(), '\0');
+    for (size_t i = 0; i < text.size(); ++i)
+        ascii[i] = char(text[i]);
+    double value = 0;
+    const auto result = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+    if (result.ec == std::errc())
+        return true;
+    if (result.ec != std::errc::result_out_of_range)
+        return false;
+
+    // Decimal order of the first significant digit, saturated so huge exponents cannot wrap.
+    size_t p = ascii[0] == '-' ? 1 : 0;
+    int64_t order = 0;
+    bool seenSignificant = false;
+    int64_t intDigits = 0;
+    for (; p < ascii.size() && ascii[p] >= '0' && ascii[p] <= '9'; ++p) {
+        if (ascii[p] != '0')
+            seenSignificant = true;
+        if (seenSignificant)
+            ++intDigits;
+    }
+    if (seenSignificant) {
+        order = intDigits - 1;
+    } else if (p < ascii.size() && ascii[p] == '.') {
+        int64_t zeros = 0;
+        for (++p; p < ascii.size() && ascii[p] == '0'; ++p)
+            ++zeros;
+        order = -(zeros + 1);
+    }
+    while (p < ascii.size() && ascii[p] != 'e' && ascii[p] != 'E')
+        ++p;
+    if (p < ascii.size()) {
+        ++p;
+        bool negative = false;
+        if (ascii[p] == '+' || ascii[p] == '-')
+            negative = ascii[p++] == '-';
+        int64_t exponent = 0;
+        for (; p < ascii.size(); ++p) {
+            if (exponent < INT64_C(1000000000000))
+                exponent = exponent * 10 + (ascii[p] - '0');
+        }
+        order += negative ? -exponent : exponent;
+    }
+    return order < 0;
+}
+
+} // namespace detail
+
+std::u16string escapeJsonString(std::u16string_view text) {
+    std::u16string out;
+    out.reserve(text.size() + 2);
+    appendEscaped(out, text);
+    return out;
+}
+
+bool setJsonValue(JsonDocument& document, int32_t node, std::u16string_view newText,
+                  std::u16string* error) {
+    const JsonNode* record = nodeAt(document, node);
+    auto refuse = [&](const char16_t* message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    if (!record)
+        return refuse(u"READ ONLY");
+    switch (record->kind) {
+    case JsonKind::Null:
+        if (newText != u"null")
+            return refuse(u"USE null");
+        break;
+    case JsonKind::Boolean:
+        if (newText != u"true" && newText != u"false")
+            return refuse(u"USE true OR false");
+        break;
+    case JsonKind::Number:
+        if (!isJsonNumber(newText) || !detail::isFiniteJsonNumber(newText))
+            return refuse(u"INVALID NUMBER");
+        break;
+    case JsonKind::String:
+        break;
+    default:
+        return refuse(u"READ ONLY");
+    }
+    if (valueText(document, node) == newText)
+        return true;
+    document.edits[node] = std::u16string(newText);
+    document.modified = true;
+    return true;
+}
+
+void writePrettyJson(const JsonDocument& document, std::u16string& output, int32_t node,
+                     int32_t level) {
+    const JsonNode* record = nodeAt(document, node);
+    if (!record)
+        return;
+    switch (record->kind) {
+    case JsonKind::String:
+        appendStringNode(document, output, node, *record);
+        return;
+    case JsonKind::Array:
+    case JsonKind::Object: {
+        const bool isObject = record->kind == JsonKind::Object;
+        if (record->firstChild < 0) {
+            output += isObject ? u"{}" : u"[]";
+            return;
+        }
+        output += isObject ? u"{\r\n" : u"[\r\n";
+        for (int32_t child = record->firstChild; child >= 0;) {
+            const JsonNode* childRecord = nodeAt(document, child);
+            if (!childRecord)
+                break;
+            appendIndent(output, level + 1);
+            if (isObject) {
+                appendKey(document, output, *childRecord);
+                output += u": ";
+            }
+            writePrettyJson(document, output, child, level + 1);
+            child = childRecord->nextSibling;
+            output += child >= 0 ? u",\r\n" : u"\r\n";
+        }
+        appendIndent(output, level);
+        output += isObject ? u'}' : u']';
+        return;
+    }
+    default:
+        appendScalar(document, output, node, *record);
+        return;
+    }
+}
+
+void writeCompactJson(const JsonDocument& document, std::u16string& output, int32_t node) {
+    const JsonNode* record = nodeAt(document, node);
+    if (!record)
+        return;
+    switch (record->kind) {
+    case JsonKind::String:
+        appendStringNode(document, output, node, *record);
+        return;
+    case JsonKind::Array:
+    case JsonKind::Object: {
+        const bool isObject = record->kind == JsonKind::Object;
+        output += isObject ? u'{' : u'[';
+        for (int32_t child = record->firstChild; child >= 0;) {
+            const JsonNode* childRecord = nodeAt(document, child);
+            if (!childRecord)
+                break;
+            if (isObject) {
+                appendKey(document, output, *childRecord);
+                output += u':';
+            }
+            writeCompactJson(document, output, child);
+            child = childRecord->nextSibling;
+            if (child >= 0)
+                output += u',';
+        }
+        output += isObject ? u'}' : u']';
+        return;
+    }
+    default:
+        appendScalar(document, output, node, *record);
+        return;
+    }
+}
+
+std::u16string writeJsonDocument(const JsonDocument& document) {
+    std::u16string output;
+    const JsonNode* root = nodeAt(document, document.root);
+    if (!root)
+        return output;
+    output.reserve(document.text.size() + document.text.size() / 4);
+    if (document.jsonLines && root->kind == JsonKind::Array) {
+        for (int32_t child = root->firstChild; child >= 0;) {
+            writeCompactJson(document, output, child);
+            const JsonNode* childRecord = nodeAt(document, child);
+            child = childRecord ? childRecord->nextSibling : -1;
+            if (child >= 0)
+                output += u"\r\n";
+        }
+        return output;
+    }
+    writePrettyJson(document, output, document.root, 0);
+    return output;
+}
+
+bool saveJsonDocument(const JsonDocument& document, std::u16string_view path) {
+    std::string bytes;
+    {
+        const std::u16string text = writeJsonDocument(document);
+        if (!encodeText(text, document.encoding, bytes))
+            return false;
+    }
+    return writeFileSafely(path, bytes);
+}
+
+std::u16string wrapAsMember(std::u16string_view key, std::u16string_view valueText) {
+    std::u16string out = u"{\r\n  ";
+    appendEscaped(out, key);
+    out += u": ";
+    for (const char16_t c : valueText) {
+        out += c;
+        if (c == u'\n')
+            out += u"  ";
+    }
+    out += u"\r\n}";
+    return out;
+}
+
+} // namespace mv

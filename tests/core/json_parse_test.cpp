@@ -1,0 +1,363 @@
+// Tests of the lenient JSON parser, chunk recovery, JSON Lines, the loader and the accessors.
+#include "json/json_document.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <string>
+#include <vector>
+
+namespace mv {
+namespace {
+
+using test::u16;
+using test::u8;
+
+// A compact picture of a subtree: containers as {key=value,...} or [value,...], scalars as
+// their source text, with the links checked on the way.
+std::string describe(const JsonDocument& doc, int32_t node) {
+    const JsonNode& n = doc.nodes[size_t(node)];
+    if (n.kind != JsonKind::Array && n.kind != JsonKind::Object)
+        return u8(scalarText(doc, node));
+    const bool isObject = n.kind == JsonKind::Object;
+    std::string out = isObject ? "{" : "[";
+    uint32_t count = 0;
+    for (int32_t child = n.firstChild; child >= 0; child = doc.nodes[size_t(child)].nextSibling) {
+        EXPECT_EQ(doc.nodes[size_t(child)].parent, node);
+        EXPECT_EQ(doc.nodes[size_t(child)].hasKey != 0, isObject);
+        if (count++ > 0)
+            out += ",";
+        if (isObject)
+            out += u8(keyText(doc, child)) + "=";
+        out += describe(doc, child);
+    }
+    EXPECT_EQ(count, n.childCount);
+    return out + (isObject ? "}" : "]");
+}
+
+JsonDocument parsed(std::string_view text, bool lines = false, int32_t mode = 0,
+                    bool* ok = nullptr) {
+    JsonDocument doc;
+    const bool result = parseJsonText(doc, u16(text), lines, mode);
+    if (ok)
+        *ok = result;
+    return doc;
+}
+
+std::string tree(std::string_view text, bool lines = false, int32_t mode = 0) {
+    bool ok = false;
+    JsonDocument doc = parsed(text, lines, mode, &ok);
+    if (!ok) {
+        EXPECT_TRUE(doc.nodes.empty());
+        EXPECT_EQ(doc.root, -1);
+        return "FAIL";
+    }
+    return describe(doc, doc.root);
+}
+
+std::string nested(int levels, std::string_view inner = "") {
+    return std::string(size_t(levels), '[') + std::string(inner) + std::string(size_t(levels), ']');
+}
+
+TEST(JsonParse, PlainDocuments) {
+    struct Case {
+        const char* text;
+        const char* tree;
+    };
+    const Case cases[] = {
+        {"", "FAIL"},
+        {"  \r\n\t ", "FAIL"},
+        {"// only a comment\n/* and another */", "FAIL"},
+        {"[1,2,]", "[1,2]"},
+        {"{\"a\":1,}", "{a=1}"},
+        {"[,1]", "FAIL"},
+        {"{\"a\" 1}", "FAIL"},
+        {"[1 2]", "FAIL"},
+        {"[1,,2]", "FAIL"},
+        {"[1,]]", "FAIL"},
+        {"// head\n{\"a\" /* note */ : [true, /*x*/ null]} // tail", "{a=[true,null]}"},
+        {"/* unterminated", "FAIL"},
+        {"[1]/", "FAIL"},
+        {"42", "42"},
+        {"\"s\"", "\"s\""},
+        {" false ", "false"},
+        {"truex", "FAIL"},
+        {"nul", "FAIL"},
+        {"{\"a\":1,\"a\":2}", "{a=1,a=2}"},
+        {"[-0,1E5,2.5e-3,0.5,-12.0e+7]", "[-0,1E5,2.5e-3,0.5,-12.0e+7]"},
+        {"-", "FAIL"},
+        {"1.", "FAIL"},
+        {".5", "FAIL"},
+        {"1e+", "FAIL"},
+        {"01", "FAIL"},
+        {"[01]", "FAIL"},
+        {"+1", "FAIL"},
+        {"[1}", "FAIL"},
+        {"{\"a\":1]", "FAIL"},
+        {"{1:2}", "FAIL"},
+        {"[\"a\\u12G4\"]", "FAIL"},
+        {"[\"\\u00e9\", \"\\x\", \"\\\"\"]", "[\"\\u00e9\",\"\\x\",\"\\\"\"]"},
+        {"[\"unterminated]", "FAIL"},
+        {"[\"ends in backslash\\", "FAIL"},
+        {"[\"line\nbreak\"]", "[\"line\nbreak\"]"},
+        {"{\"\":{}}", "{={}}"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tree(c.text), c.tree) << c.text;
+}
+
+TEST(JsonParse, RangesAndOrder) {
+    const JsonDocument doc = parsed(" {\"k\\n\" : [ \"v\" , 1.50 ] , \"e\":{}} ");
+    ASSERT_EQ(doc.nodes.size(), 5u);
+    EXPECT_EQ(doc.root, 0);
+    const JsonNode& root = doc.nodes[0];
+    EXPECT_EQ(root.valueStart, 1u);
+    EXPECT_EQ(doc.text.substr(root.valueStart, root.valueLength).back(), u'}');
+    EXPECT_EQ(root.parent, -1);
+    EXPECT_FALSE(root.hasKey);
+    const JsonNode& array = doc.nodes[1];
+    EXPECT_EQ(doc.text.substr(array.keyStart, array.keyLength), u"\"k\\n\"");
+    EXPECT_EQ(doc.text.substr(array.valueStart, array.valueLength), u"[ \"v\" , 1.50 ]");
+    EXPECT_EQ(keyText(doc, 1), u"k\n");
+    EXPECT_EQ(doc.text.substr(doc.nodes[2].valueStart, doc.nodes[2].valueLength), u"\"v\"");
+    EXPECT_FALSE(doc.nodes[2].hasKey);
+    EXPECT_EQ(doc.nodes[2].keyStart, 0u);
+    EXPECT_EQ(doc.nodes[2].keyLength, 0u);
+    EXPECT_EQ(scalarText(doc, 3), u"1.50");
+    EXPECT_EQ(doc.nodes[4].firstChild, -1);
+    EXPECT_EQ(doc.nodes[1].nextSibling, 4);
+    EXPECT_EQ(doc.nodes[4].nextSibling, -1);
+}
+
+TEST(JsonParse, DepthLimit) {
+    EXPECT_NE(tree(nested(513)), "FAIL");
+    EXPECT_EQ(tree(nested(514)), "FAIL");
+    // The limit applies to every value: a scalar inside 513 containers is at depth 513.
+    EXPECT_NE(tree(nested(512, "1")), "FAIL");
+    EXPECT_EQ(tree(nested(513, "1")), "FAIL");
+    EXPECT_EQ(tree(std::string(100000, '['), false, 1), "FAIL");
+    EXPECT_EQ(tree(std::string(100000, '['), true), "FAIL");
+    EXPECT_EQ(tree(nested(100000), false, 0), "FAIL");
+}
+
+void* parseDeepDocuments(void* result) {
+    JsonDocument doc;
+    const std::u16string text = u16(nested(513));
+    bool ok = parseJsonText(doc, text, false, 0);
+    ok = ok && parseJsonText(doc, text, true, 0);
+    ok = ok && parseJsonText(doc, u16("x" + nested(513)), false, 1);
+    *static_cast<bool*>(result) = ok;
+    return nullptr;
+}
+
+// The loader thread has the default 1 MB stack; the deepest accepted document must fit in a
+// quarter of that, whichever way it is parsed.
+TEST(JsonParse, DeepestDocumentFitsInASmallStack) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 256 * 1024), 0);
+    bool ok = false;
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attributes, parseDeepDocuments, &ok), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    EXPECT_TRUE(ok);
+}
+
+TEST(JsonParse, ChunkRecovery) {
+    struct Case {
+        const char* text;
+        int32_t mode;
+        const char* tree;
+    };
+    const Case cases[] = {
+        {"{\"a\":1} {\"b\":2}", 0, "FAIL"},
+        {"{\"a\":1} {\"b\":2}", 1, "[{a=1},{b=2}]"},
+        {"x {\"a\":1} y", 1, "{a=1}"},
+        {"{\"a\":[1,2}", 1, "FAIL"},
+        {"no brackets at all", 1, "FAIL"},
+        // A chunk that does not parse is dropped and its inner brackets are not tried again.
+        {"[1 2 {\"x\":1}] {\"y\":2}", 1, "{y=2}"},
+        // Brackets inside strings do not count; types are not matched by the scan.
+        {"junk [\"]\", 3] junk", 1, "[\"]\",3]"},
+        {"junk [1} {\"a\":[]} ", 1, "{a=[]}"},
+        // A trailing comment inside the chunk's range cannot occur; one after it is ignored.
+        {"[1]/*c*/ [2]", 1, "[[1],[2]]"},
+        // The unbalanced rest ends the scan.
+        {"[1] [2", 1, "[1]"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tree(c.text, false, c.mode), c.tree) << c.text;
+
+    const JsonDocument many = parsed("{\"a\":1} {\"b\":2}", false, 1);
+    EXPECT_TRUE(many.malformed);
+    EXPECT_FALSE(many.jsonLines);
+    EXPECT_EQ(many.root, 0);
+    EXPECT_EQ(many.nodes[0].valueStart, 0u);
+    EXPECT_EQ(many.nodes[0].valueLength, 0u);
+
+    const JsonDocument one = parsed("x {\"a\":1} y", false, 1);
+    EXPECT_TRUE(one.malformed);
+    EXPECT_EQ(one.root, 1);
+    EXPECT_EQ(one.nodes[1].parent, -1);
+    EXPECT_EQ(one.nodes[0].kind, JsonKind::Array); // kept, but unreachable
+
+    const JsonDocument valid = parsed("[1]", false, 1);
+    EXPECT_FALSE(valid.malformed);
+    EXPECT_EQ(valid.root, 0);
+}
+
+TEST(JsonParse, JsonLines) {
+    struct Case {
+        const char* text;
+        const char* tree;
+    };
+    const Case cases[] = {
+        {"{\"a\":1}\r\n\r\n  \n{\"b\":2}\r\n", "[{a=1},{b=2}]"},
+        {"1", "[1]"},
+        {"\n\n \t\n", "FAIL"},
+        {"{\"a\":1}\n// note\n", "FAIL"},
+        {"{\"a\":\n1}", "FAIL"},
+        {"{\"a\":1} {\"b\":2}", "FAIL"},
+        {"[1] // trailing comment\n[2]", "[[1],[2]]"},
+        {"\"a\"\n\"b\"\n\"c\"", "[\"a\",\"b\",\"c\"]"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tree(c.text, true), c.tree) << c.text;
+
+    const JsonDocument doc = parsed("1\n2", true);
+    EXPECT_TRUE(doc.jsonLines);
+    EXPECT_FALSE(doc.malformed);
+    EXPECT_EQ(doc.root, 0);
+    EXPECT_EQ(doc.nodes[0].parent, -1);
+    EXPECT_EQ(doc.nodes[1].parent, 0);
+}
+
+TEST(JsonParse, ParseResetsTheDocument) {
+    JsonDocument doc;
+    ASSERT_TRUE(parseJsonText(doc, u"[1]", false, 0));
+    doc.edits[1] = u"2";
+    doc.modified = true;
+    EXPECT_FALSE(parseJsonText(doc, u"[", false, 0));
+    EXPECT_TRUE(doc.nodes.empty());
+    EXPECT_TRUE(doc.edits.empty());
+    EXPECT_FALSE(doc.modified);
+    EXPECT_EQ(doc.root, -1);
+    EXPECT_EQ(doc.text, u"[");
+}
+
+TEST(JsonAccessors, TextsAndTypeNames) {
+    JsonDocument doc = parsed("{\"s\":\"a\\tb\\u00e9\\/\\x\",\"n\":-1.5e3,\"t\":true,\"z\":null,"
+                              "\"a\":[],\"o\":{},\"p\":\"\\ud83d\\ude00\",\"l\":\"\\udc00\"}");
+    ASSERT_EQ(doc.root, 0);
+    const char16_t* names[] = {u"OBJECT", u"STRING", u"NUMBER", u"BOOLEAN", u"NULL",
+                               u"ARRAY",  u"OBJECT", u"STRING", u"STRING"};
+    for (int32_t i = 0; i < 9; ++i)
+        EXPECT_EQ(typeName(doc, i), names[i]) << i;
+    EXPECT_EQ(valueText(doc, 0), u"[Object]");
+    EXPECT_EQ(valueText(doc, 1), u"a\tb\u00e9/x");
+    EXPECT_EQ(scalarText(doc, 1), u"\"a\\tb\\u00e9\\/\\x\"");
+    EXPECT_EQ(valueText(doc, 2), u"-1.5e3");
+    EXPECT_EQ(valueText(doc, 3), u"true");
+    EXPECT_EQ(valueText(doc, 4), u"null");
+    EXPECT_EQ(valueText(doc, 5), u"[Array]");
+    EXPECT_EQ(valueText(doc, 7), u"\U0001F600");
+    EXPECT_EQ(valueText(doc, 8), std::u16string(1, char16_t(0xDC00)));
+    EXPECT_EQ(keyText(doc, 0), u"");
+    EXPECT_EQ(keyText(doc, 2), u"n");
+
+    doc.edits[2] = u"7";
+    doc.edits[1] = u"edited";
+    EXPECT_EQ(valueText(doc, 2), u"7");
+    EXPECT_EQ(scalarText(doc, 2), u"7");
+    EXPECT_EQ(valueText(doc, 1), u"edited");
+
+    for (const int32_t bad : {-1, 9, 1000}) {
+        EXPECT_EQ(keyText(doc, bad), u"");
+        EXPECT_EQ(valueText(doc, bad), u"");
+        EXPECT_EQ(scalarText(doc, bad), u"");
+        EXPECT_EQ(typeName(doc, bad), u"");
+    }
+    EXPECT_EQ(unescapeJsonString(doc, 0, 1), u"");
+    EXPECT_EQ(unescapeJsonString(doc, 5, uint32_t(doc.text.size())), u"");
+}
+
+class JsonLoad : public ::testing::Test {
+protected:
+    std::unique_ptr<JsonDocument> load(std::string_view name, std::string_view bytes,
+                                       int32_t mode = 0) {
+        const std::u16string path = dir.file(u16(name));
+        EXPECT_TRUE(test::writeBytes(path, bytes));
+        error.clear();
+        return loadJsonDocument(path, 0, mode, DecodeOptions{}, error);
+    }
+    test::TempDir dir;
+    std::u16string error;
+};
+
+TEST_F(JsonLoad, ExtensionsAndFallback) {
+    auto plain = load("x.json", "{\"a\":1}");
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->jsonLines);
+    EXPECT_EQ(plain->encoding.name, u"UTF-8");
+
+    auto lines = load("x.json", "{\"a\":1}\n{\"b\":2}\n");
+    ASSERT_TRUE(lines);
+    EXPECT_TRUE(lines->jsonLines);
+    EXPECT_FALSE(lines->malformed);
+
+    auto recovered = load("x.json", "{\"a\":1}\n{\"b\":2}\n", 1);
+    ASSERT_TRUE(recovered);
+    EXPECT_TRUE(recovered->malformed);
+    EXPECT_FALSE(recovered->jsonLines);
+
+    EXPECT_FALSE(load("x.json", "{\"a\":1} {\"b\":2}"));
+    EXPECT_EQ(error, u"Not a valid JSON document");
+
+    auto upper = load("x.JSONL", "1\n2");
+    ASSERT_TRUE(upper);
+    EXPECT_TRUE(upper->jsonLines);
+    EXPECT_TRUE(load("x.NdJson", "1"));
+    // A pretty-printed object in a JSON Lines file is not retried as plain JSON.
+    EXPECT_FALSE(load("x.jsonl", "{\n  \"a\": 1\n}\n"));
+    EXPECT_EQ(error, u"Not a valid JSON document");
+    EXPECT_TRUE(load("noextension", "[1]"));
+    EXPECT_FALSE(load("x.json", ""));
+    EXPECT_EQ(error, u"Not a valid JSON document");
+}
+
+TEST_F(JsonLoad, DecodesAndReportsReaderErrors) {
+    auto utf16 = load("w.json", std::string("\xFF\xFE[\0\"\0\xE9\0\"\0]\0", 12));
+    ASSERT_TRUE(utf16);
+    EXPECT_EQ(utf16->encoding.name, u"UTF-16LE");
+    EXPECT_EQ(valueText(*utf16, 1), u"\u00e9");
+
+    const std::u16string missing = dir.file(u"missing.json");
+    EXPECT_FALSE(loadJsonDocument(missing, 0, 0, DecodeOptions{}, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_NE(error, u"Not a valid JSON document");
+}
+
+TEST_F(JsonLoad, BadBytesFailCleanly) {
+    const std::string cases[] = {
+        std::string("[\"a\0b\"]", 7), // NUL inside a string is accepted
+        std::string("[1,\0]", 5),     // NUL between values is not
+        "[\"\xED\xA0\x80\"]",         // an encoded surrogate
+        "{\"a\":[1,2,{\"b\":",        // truncated
+        "[\"\\ud800\"]",              // a lone surrogate escape
+    };
+    const bool valid[] = {true, false, true, false, true};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        auto doc = load("bad.json", cases[i]);
+        EXPECT_EQ(doc != nullptr, valid[i]) << i;
+        if (!doc) {
+            EXPECT_EQ(error, u"Not a valid JSON document");
+        }
+    }
+}
+
+} // namespace
+} // namespace mv
