@@ -1,0 +1,56 @@
+// libFuzzer target: decoding arbitrary bytes with every option, and encoding the text back.
+#include "doc/text_encoding.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const char16_t* const ForcedNames[] = {u"", u"UTF-8", u"UTF-16LE", u"UTF-16BE", u"ANSI", u"utf-8"};
+const uint32_t AnsiCodePages[] = {0, 1250, 1251, 1252, 932, 936, 950, 28591, 20866, 8859};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The first byte chooses the options; the rest is the file.
+    if (size == 0) {
+        return 0;
+    }
+    const uint8_t control = data[0];
+    const char* bytes = reinterpret_cast<const char*>(data + 1);
+    const size_t length = size - 1;
+
+    mv::DecodeOptions options;
+    options.forcedEncoding = ForcedNames[control % 6];
+    options.ansiCodePage = AnsiCodePages[(control / 6) % 10];
+    options.readXmlDeclaration = (control & 0x80) != 0;
+    mv::TextEncoding encoding;
+    const std::u16string text = mv::decodeText(bytes, length, options, encoding);
+    if (text.size() > length) {
+        std::abort(); // no encoding makes more units than bytes
+    }
+    (void)mv::xmlDeclaredEncoding(bytes, length);
+    (void)mv::codePageByName(
+        std::u16string(reinterpret_cast<const char16_t*>(data), size / 2 > 16 ? 16 : size / 2));
+
+    std::string back;
+    const bool encoded = mv::encodeText(text, encoding, back);
+    // Detected UTF-16 with its mark comes back byte for byte (but for an odd last byte).
+    if (options.forcedEncoding.empty() && encoding.hasBom && encoding.name == u"UTF-16LE") {
+        if (!encoded || back.size() != length - (length % 2) ||
+            std::memcmp(back.data(), bytes, back.size()) != 0) {
+            std::abort();
+        }
+    }
+    // Strictly well-formed UTF-8 survives the round trip unchanged.
+    if (options.forcedEncoding.empty() && encoding.name == u"UTF-8" && encoded &&
+        text.find(u'\uFFFD') == std::u16string::npos) {
+        const size_t skip = encoding.hasBom ? 3 : 0;
+        if (back.size() != length ||
+            std::memcmp(back.data() + skip, bytes + skip, length - skip) != 0) {
+            std::abort();
+        }
+    }
+    return 0;
+}
