@@ -43,8 +43,15 @@ private:
     Mode mode_ = SingleValue;
     std::vector<std::u16string> columns_;
     std::vector<int32_t> rowNodes_;
-    // One node per record and column, row after row; -1 where the record has no such member.
-    std::vector<int32_t> cellNodes_;
+    // The cells that have a node, row after row, each row's cells sorted by column: tables of
+    // many records with many distinct keys stay linear in the number of members. Row r holds
+    // cells_[rowStarts_[r] .. rowStarts_[r + 1]).
+    struct Cell {
+        int32_t column;
+        int32_t node;
+    };
+    std::vector<Cell> cells_;
+    std::vector<uint32_t> rowStarts_;
 };
 
 } // namespace mv

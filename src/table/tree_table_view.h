@@ -1,6 +1,7 @@
 // TreeTableView: the Name/Value outline of a JSON or XML tree as a two-column table.
 #pragma once
 
+#include "table/row_view.h"
 #include "table/table_model.h"
 
 #include <cstdint>
@@ -48,6 +49,32 @@ constexpr int32_t MaxOutlineRows = 2000000;
 
 // Runs of tab, LF and CR become one space (dropped at the start); trailing spaces are removed.
 std::u16string collapseBreaks(std::u16string_view text);
+
+namespace detail {
+// One bit per node: the expansion state of large documents stays small and quick to clear.
+class NodeBits {
+public:
+    void assign(size_t count, bool value) {
+        size_ = count;
+        words_.assign((count + 63) / 64, value ? ~uint64_t(0) : 0);
+    }
+    void fill(bool value) { assign(size_, value); }
+    size_t size() const { return size_; }
+    bool test(size_t index) const { return (words_[index >> 6] >> (index & 63)) & 1; }
+    // Returns whether the bit changed.
+    bool set(size_t index, bool value) {
+        uint64_t& word = words_[index >> 6];
+        const uint64_t mask = uint64_t(1) << (index & 63);
+        const uint64_t before = word;
+        word = value ? (word | mask) : (word & ~mask);
+        return word != before;
+    }
+
+private:
+    std::vector<uint64_t> words_;
+    size_t size_ = 0;
+};
+} // namespace detail
 
 class TreeTableView : public ITableModel {
 public:
@@ -109,6 +136,11 @@ public:
 
 private:
     void initialise(int32_t expandLimit);
+    int32_t rootNode() const;
+    bool openByRule(int32_t node) const;
+    bool isOpen(int32_t node) const;
+    bool setOpen(int32_t node, bool open); // returns whether the state changed
+    void setAllOpen(bool open);
     bool nodeHasChildren(int32_t node) const;
     int32_t parentOf(int32_t node) const;
     bool nodeMatchesFilter(int32_t node, int32_t subIndex) const;
@@ -119,10 +151,17 @@ private:
     JsonDocument* json_ = nullptr;
     XmlDocument* xml_ = nullptr;
     std::vector<OutlineRow> rows_;
-    std::vector<uint8_t> expandedNodes_;
+    // The expansion state; survives rebuilds, filters and searches. A node is open when its
+    // bit differs from the rule "a child of the root, before any expand or collapse all".
+    detail::NodeBits expandedNodes_;
+    bool rootChildrenOpen_ = false;
     std::vector<uint8_t> keptNodes_;
     std::u16string nameFilter_;
     std::u16string valueFilter_;
+    std::vector<int32_t> positions_; // JSON array positions while a name filter is set
+    ColumnFilter nameTest_;          // the two filters, parsed once per change
+    ColumnFilter valueTest_;
+    mutable std::u16string scratch_; // lower-cased texts while filtering
     bool caseSensitive_ = false;
     bool capped_ = false;
 };

@@ -1,4 +1,5 @@
 // XmlTableView: record choice, columns, cells, edit targets and the Key/Value layout.
+#include "table/record_array.h"
 #include "table/xml_table_view.h"
 #include "xml/xml_document.h"
 #include "xml/xml_edit.h"
@@ -186,6 +187,29 @@ TEST(XmlTableViewTest, ManyDistinctNamesStayLinear) {
     EXPECT_EQ(table.cellText(20000, 19999), u"19999");
     EXPECT_EQ(table.cellText(1, 19999), u"");
     EXPECT_TRUE(table.isEditable(20000, 19999));
+}
+
+TEST(FindRecordArrayTest, Xml) {
+    struct Case {
+        const char* xml;
+        const char* element; // nullptr: none
+        int32_t count;
+    };
+    const Case cases[] = {
+        {"<r><a><i/><i/></a><b><j/><j/><j/><k/></b></r>", "b", 3},
+        {"<r><a/><b/><c/></r>", nullptr, 0},
+        {"<r><i/><i/><x><i/><i/></x></r>", "r", 2},
+        // Names are compared exactly: Item and item are two names.
+        {"<r><i/><I/></r>", nullptr, 0},
+        {"<r><t>a</t><t>b</t><!--c--><t>d</t></r>", "r", 3},
+    };
+    for (const Case& c : cases) {
+        Parsed parsed(c.xml);
+        const RecordArray found = findRecordArray(parsed.document);
+        EXPECT_EQ(found.node, c.element ? elementNamed(parsed.document, test::u16(c.element)) : -1)
+            << c.xml;
+        EXPECT_EQ(found.count, c.count) << c.xml;
+    }
 }
 
 } // namespace

@@ -1,0 +1,824 @@
+// TreeTableView: flattening the expanded tree, expansion state, filters and search.
+#include "table/tree_table_view.h"
+
+#include "platform/platform.h"
+#include "table/row_view.h"
+#include "xml/xml_document.h"
+#include "xml/xml_edit.h"
+#include "json/json_document.h"
+#include "json/json_writer.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace mv {
+
+namespace {
+
+// Bits of keptNodes_: kept by the filter, and whether the node itself was tested.
+constexpr uint8_t Kept = 1;
+constexpr uint8_t SelfMatches = 2;
+constexpr uint8_t SelfFails = 4;
+
+OutlineKind jsonOutlineKind(JsonKind kind) {
+    switch (kind) {
+    case JsonKind::Object:
+        return OutlineKind::Object;
+    case JsonKind::Array:
+        return OutlineKind::Array;
+    case JsonKind::String:
+        return OutlineKind::String;
+    case JsonKind::Number:
+        return OutlineKind::Number;
+    case JsonKind::Boolean:
+        return OutlineKind::Boolean;
+    default:
+        return OutlineKind::Null;
+    }
+}
+
+OutlineKind xmlOutlineKind(XmlKind kind) {
+    switch (kind) {
+    case XmlKind::Document:
+        return OutlineKind::Document;
+    case XmlKind::Text:
+        return OutlineKind::Text;
+    case XmlKind::Comment:
+        return OutlineKind::Comment;
+    case XmlKind::Cdata:
+        return OutlineKind::Cdata;
+    case XmlKind::ProcessingInstruction:
+        return OutlineKind::ProcessingInstruction;
+    case XmlKind::Doctype:
+        return OutlineKind::Doctype;
+    default:
+        return OutlineKind::Element;
+    }
+}
+
+bool isContainer(JsonKind kind) {
+    return kind == JsonKind::Array || kind == JsonKind::Object;
+}
+
+uint16_t depthField(uint32_t depth) {
+    return static_cast<uint16_t>(std::min<uint32_t>(depth, 0xFFFF));
+}
+
+std::u16string lowered(std::u16string text) {
+    for (char16_t& c : text) {
+        c = platform::lowerChar(c);
+    }
+    return text;
+}
+
+bool equalsNoCase(std::u16string_view text, std::u16string_view lowerWord) {
+    if (text.size() != lowerWord.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (platform::lowerChar(text[i]) != lowerWord[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::u16string positionLabel(int32_t position) {
+    std::u16string label = u"[";
+    for (const char c : std::to_string(position)) {
+        label += static_cast<char16_t>(c);
+    }
+    label += u']';
+    return label;
+}
+
+} // namespace
+
+std::u16string collapseBreaks(std::u16string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    bool inBreak = false;
+    for (const char16_t c : text) {
+        if (c == u'\t' || c == u'\n' || c == u'\r') {
+            inBreak = true;
+            continue;
+        }
+        if (inBreak && !out.empty()) {
+            out += u' ';
+        }
+        inBreak = false;
+        out += c;
+    }
+    if (inBreak && !out.empty()) {
+        out += u' ';
+    }
+    while (!out.empty() && out.back() == u' ') {
+        out.pop_back();
+    }
+    return out;
+}
+
+TreeTableView::TreeTableView(JsonDocument* document, int32_t expandLimit) : json_(document) {
+    initialise(expandLimit);
+}
+
+TreeTableView::TreeTableView(XmlDocument* document, int32_t expandLimit) : xml_(document) {
+    initialise(expandLimit);
+}
+
+void TreeTableView::initialise(int32_t expandLimit) {
+    expandedNodes_.assign(static_cast<size_t>(nodeCount()), false);
+    const int32_t root = rootNode();
+    if (root >= 0) {
+        setOpen(root, true);
+        // The root's children (for XML its elements) start open. Huge documents have millions
+        // of them, so they are open by rule rather than by a flag set on each one.
+        rootChildrenOpen_ = true;
+    }
+    rebuildRows();
+    autoExpand(expandLimit < 0 ? 0 : expandLimit);
+}
+
+bool TreeTableView::openByRule(int32_t node) const {
+    if (!rootChildrenOpen_) {
+        return false;
+    }
+    if (json_ != nullptr) {
+        return json_->nodes[static_cast<size_t>(node)].parent == json_->root && node != json_->root;
+    }
+    const XmlNode& n = xml_->nodes[static_cast<size_t>(node)];
+    return n.parent == xml_->root && n.kind == XmlKind::Element && node != xml_->root;
+}
+
+bool TreeTableView::isOpen(int32_t node) const {
+    return expandedNodes_.test(static_cast<size_t>(node)) != openByRule(node);
+}
+
+bool TreeTableView::setOpen(int32_t node, bool open) {
+    return expandedNodes_.set(static_cast<size_t>(node), open != openByRule(node));
+}
+
+void TreeTableView::setAllOpen(bool open) {
+    rootChildrenOpen_ = false;
+    expandedNodes_.fill(open);
+}
+
+int32_t TreeTableView::nodeCount() const {
+    if (json_ != nullptr) {
+        return static_cast<int32_t>(json_->nodes.size());
+    }
+    return xml_ != nullptr ? static_cast<int32_t>(xml_->nodes.size()) : 0;
+}
+
+int32_t TreeTableView::rootNode() const {
+    const int32_t root = json_ != nullptr ? json_->root : (xml_ != nullptr ? xml_->root : -1);
+    return root >= 0 && root < nodeCount() ? root : -1;
+}
+
+int32_t TreeTableView::parentOf(int32_t node) const {
+    if (node < 0 || node >= nodeCount()) {
+        return -1;
+    }
+    return json_ != nullptr ? json_->nodes[static_cast<size_t>(node)].parent
+                            : xml_->nodes[static_cast<size_t>(node)].parent;
+}
+
+bool TreeTableView::nodeHasChildren(int32_t node) const {
+    if (json_ != nullptr) {
+        return json_->nodes[static_cast<size_t>(node)].childCount >= 1;
+    }
+    const XmlNode& n = xml_->nodes[static_cast<size_t>(node)];
+    if (n.attributeCount > 0) {
+        return true;
+    }
+    for (int32_t c = n.firstChild; c >= 0; c = xml_->nodes[static_cast<size_t>(c)].nextSibling) {
+        if (xml_->nodes[static_cast<size_t>(c)].kind != XmlKind::Text) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TreeTableView::isNodeExpanded(int32_t node) const {
+    return node >= 0 && static_cast<size_t>(node) < expandedNodes_.size() && isOpen(node);
+}
+
+// ---- ITableModel --------------------------------------------------------------------------------
+
+int32_t TreeTableView::rowCount() const {
+    return static_cast<int32_t>(rows_.size());
+}
+
+bool TreeTableView::isValidRow(int32_t row) const {
+    return row >= 0 && static_cast<size_t>(row) < rows_.size();
+}
+
+OutlineRow TreeTableView::rowAt(int32_t row) const {
+    if (!isValidRow(row)) {
+        OutlineRow empty;
+        empty.subIndex = 0;
+        return empty;
+    }
+    return rows_[static_cast<size_t>(row)];
+}
+
+std::u16string TreeTableView::cellText(int32_t row, int32_t column) const {
+    if (!isValidRow(row)) {
+        return std::u16string();
+    }
+    const OutlineRow& r = rows_[static_cast<size_t>(row)];
+    if (column == 0) {
+        return rowLabel(r.node, r.subIndex);
+    }
+    if (column == 1) {
+        return rowValue(r.node, r.subIndex);
+    }
+    return std::u16string();
+}
+
+bool TreeTableView::isCommentRow(int32_t row) const {
+    return isValidRow(row) && rows_[static_cast<size_t>(row)].kind == OutlineKind::Comment;
+}
+
+bool TreeTableView::isEditable(int32_t row, int32_t column) const {
+    if (column != 1 || !isValidRow(row)) {
+        return false;
+    }
+    const OutlineRow& r = rows_[static_cast<size_t>(row)];
+    if (json_ != nullptr) {
+        return !isContainer(json_->nodes[static_cast<size_t>(r.node)].kind);
+    }
+    if (r.kind == OutlineKind::Attribute) {
+        return true;
+    }
+    return editTargetForNode(*xml_, r.node).kind != XmlEditKind::None;
+}
+
+// ---- Texts --------------------------------------------------------------------------------------
+
+std::u16string TreeTableView::rowLabel(int32_t node, int32_t subIndex) const {
+    if (node < 0 || node >= nodeCount()) {
+        return std::u16string();
+    }
+    if (json_ != nullptr) {
+        if (json_->nodes[static_cast<size_t>(node)].hasKey) {
+            return keyText(*json_, node);
+        }
+        if (subIndex >= 0) {
+            return positionLabel(subIndex);
+        }
+        return json_->malformed ? u"<<malformed>>" : u"<<root>>";
+    }
+    if (subIndex >= 0) {
+        return attributeName(*xml_, subIndex);
+    }
+    if (node == xml_->root) {
+        return xml_->malformed ? u"<<malformed>>" : u"#document";
+    }
+    return nodeName(*xml_, node);
+}
+
+std::u16string TreeTableView::rowValue(int32_t node, int32_t subIndex) const {
+    if (node < 0 || node >= nodeCount()) {
+        return std::u16string();
+    }
+    if (json_ != nullptr) {
+        if (isContainer(json_->nodes[static_cast<size_t>(node)].kind)) {
+            return std::u16string();
+        }
+        return collapseBreaks(valueText(*json_, node));
+    }
+    if (subIndex >= 0) {
+        return collapseBreaks(attributeValue(*xml_, subIndex));
+    }
+    switch (xml_->nodes[static_cast<size_t>(node)].kind) {
+    case XmlKind::Document:
+        return std::u16string();
+    case XmlKind::Element:
+        return hasNonTextChild(*xml_, node) ? std::u16string()
+                                            : collapseBreaks(elementText(*xml_, node));
+    default:
+        return collapseBreaks(nodeValue(*xml_, node));
+    }
+}
+
+std::u16string TreeTableView::rowSummary(int32_t row) const {
+    if (!isValidRow(row)) {
+        return std::u16string();
+    }
+    const OutlineRow& r = rows_[static_cast<size_t>(row)];
+    if (json_ != nullptr) {
+        const JsonNode& n = json_->nodes[static_cast<size_t>(r.node)];
+        if (!isContainer(n.kind)) {
+            return std::u16string();
+        }
+        if (n.childCount == 0) {
+            return n.kind == JsonKind::Array ? u"[ ]" : u"{ }";
+        }
+        std::u16string summary;
+        for (const char c : std::to_string(n.childCount)) {
+            summary += static_cast<char16_t>(c);
+        }
+        summary += n.childCount == 1 ? u" item" : u" items";
+        return summary;
+    }
+    if (r.kind != OutlineKind::Element || r.subIndex >= 0 ||
+        xml_->nodes[static_cast<size_t>(r.node)].kind != XmlKind::Element) {
+        return std::u16string();
+    }
+    const XmlNode& n = xml_->nodes[static_cast<size_t>(r.node)];
+    const std::u16string_view text(xml_->text);
+    for (const std::u16string_view word : {u"name", u"id", u"key"}) {
+        for (uint32_t i = 0; i < n.attributeCount; ++i) {
+            const int32_t a = n.firstAttribute + static_cast<int32_t>(i);
+            const XmlAttribute& attribute = xml_->attributes[static_cast<size_t>(a)];
+            if (equalsNoCase(text.substr(attribute.nameStart, attribute.nameLength), word)) {
+                return collapseBreaks(attributeValue(*xml_, a));
+            }
+        }
+    }
+    return std::u16string();
+}
+
+// ---- Flattening ---------------------------------------------------------------------------------
+
+namespace {
+
+// The children of one open row still to be shown, with the next one already found so that the
+// last child can be told apart when it is emitted.
+struct Frame {
+    int32_t parent = -1;
+    uint32_t depth = 0; // of the children
+    bool parentIsArray = false;
+    bool parentMatches = false; // XML filter: the element itself passes, so all attributes show
+    int32_t nextAttribute = 0;  // XML: absolute index of the next attribute to try
+    int32_t attributeEnd = 0;
+    int32_t nextChild = -1;
+    int32_t position = 0; // of nextChild among all children
+    int32_t pendingNode = -1;
+    int32_t pendingSubIndex = -1;
+};
+
+} // namespace
+
+void TreeTableView::rebuildRows() {
+    rows_.clear();
+    capped_ = false;
+    const int32_t root = rootNode();
+    if (root < 0) {
+        return;
+    }
+    const bool filtering = isFiltering();
+    const auto kept = [&](int32_t node) {
+        return (keptNodes_[static_cast<size_t>(node)] & Kept) != 0;
+    };
+    if (filtering && !kept(root)) {
+        return;
+    }
+
+    // Finds the frame's next entry to show, or leaves pendingNode at -1.
+    const auto advance = [&](Frame& f) {
+        f.pendingNode = -1;
+        while (f.nextAttribute < f.attributeEnd) {
+            const int32_t a = f.nextAttribute++;
+            if (!filtering || f.parentMatches || nodeMatchesFilter(f.parent, a)) {
+                f.pendingNode = f.parent;
+                f.pendingSubIndex = a;
+                return;
+            }
+        }
+        while (f.nextChild >= 0) {
+            const int32_t c = f.nextChild;
+            const int32_t position = f.position++;
+            f.nextChild = json_ != nullptr ? json_->nodes[static_cast<size_t>(c)].nextSibling
+                                           : xml_->nodes[static_cast<size_t>(c)].nextSibling;
+            if (!filtering || kept(c)) {
+                f.pendingNode = c;
+                f.pendingSubIndex = f.parentIsArray ? position : -1;
+                return;
+            }
+        }
+    };
+
+    // The visible rows never outnumber the nodes and attributes (nor the cap): reserving that
+    // much once spares the copies of a growing array on large documents.
+    if (rows_.capacity() == 0) {
+        const size_t bound =
+            static_cast<size_t>(nodeCount()) + (xml_ != nullptr ? xml_->attributes.size() : 0);
+        rows_.reserve(std::min(bound, static_cast<size_t>(MaxOutlineRows)));
+    }
+    std::vector<Frame> stack;
+    // Appends the row; when it is open and has entries to show, pushes their frame.
+    const auto emit = [&](int32_t node, int32_t subIndex, uint32_t depth, bool isLast) {
+        OutlineRow row;
+        row.node = node;
+        row.subIndex = subIndex;
+        row.depth = depthField(depth);
+        row.isLast = isLast ? 1 : 0;
+        Frame frame;
+        frame.parent = node;
+        frame.depth = depth + 1;
+        if (json_ != nullptr) {
+            const JsonNode& n = json_->nodes[static_cast<size_t>(node)];
+            row.kind = jsonOutlineKind(n.kind);
+            row.hasChildren = n.childCount >= 1 ? 1 : 0;
+            frame.parentIsArray = n.kind == JsonKind::Array;
+            frame.nextChild = n.firstChild;
+        } else if (subIndex >= 0) {
+            row.kind = OutlineKind::Attribute;
+        } else {
+            const XmlNode& n = xml_->nodes[static_cast<size_t>(node)];
+            row.kind = xmlOutlineKind(n.kind);
+            row.hasChildren = nodeHasChildren(node) ? 1 : 0;
+            frame.nextChild = n.firstChild;
+            if (n.attributeCount > 0) {
+                frame.nextAttribute = n.firstAttribute;
+                frame.attributeEnd = n.firstAttribute + static_cast<int32_t>(n.attributeCount);
+                if (filtering && row.hasChildren) {
+                    uint8_t& flags = keptNodes_[static_cast<size_t>(node)];
+                    if ((flags & (SelfMatches | SelfFails)) == 0) {
+                        flags |= nodeMatchesFilter(node, -1) ? SelfMatches : SelfFails;
+                    }
+                    frame.parentMatches = (flags & SelfMatches) != 0;
+                }
+            }
+        }
+        const bool open = filtering || isOpen(node);
+        row.expanded = row.hasChildren && open ? 1 : 0;
+        if (row.expanded) {
+            advance(frame);
+            if (frame.pendingNode >= 0) {
+                stack.push_back(frame);
+            } else {
+                row.hasChildren = 0;
+                row.expanded = 0;
+            }
+        }
+        rows_.push_back(row);
+    };
+
+    emit(root, -1, 0, true);
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        const int32_t node = top.pendingNode;
+        const int32_t subIndex = top.pendingSubIndex;
+        const uint32_t depth = top.depth;
+        advance(top);
+        const bool isLast = top.pendingNode < 0;
+        if (isLast) {
+            stack.pop_back();
+        }
+        if (rows_.size() >= static_cast<size_t>(MaxOutlineRows)) {
+            capped_ = true;
+            break;
+        }
+        emit(node, subIndex, depth, isLast);
+    }
+}
+
+void TreeTableView::autoExpand(int32_t limit) {
+    if (limit <= 0) {
+        setAllOpen(true);
+        rebuildRows();
+        return;
+    }
+    const int64_t budget = std::min(limit, MaxOutlineRows);
+    std::vector<int32_t> opened;
+    for (int pass = 0; pass < 8; ++pass) {
+        if (static_cast<int64_t>(rows_.size()) >= budget) {
+            return;
+        }
+        opened.clear();
+        for (const OutlineRow& row : rows_) {
+            if (row.hasChildren && !row.expanded && row.kind != OutlineKind::Attribute) {
+                opened.push_back(row.node);
+            }
+        }
+        if (opened.empty()) {
+            return;
+        }
+        for (const int32_t node : opened) {
+            setOpen(node, true);
+        }
+        const size_t before = rows_.size();
+        rebuildRows();
+        if (static_cast<int64_t>(rows_.size()) > 4 * budget) {
+            for (const int32_t node : opened) {
+                setOpen(node, false);
+            }
+            rebuildRows();
+            return;
+        }
+        if (rows_.size() == before) {
+            return;
+        }
+    }
+}
+
+// ---- Expansion ----------------------------------------------------------------------------------
+
+bool TreeTableView::toggleRow(int32_t row) {
+    if (!isValidRow(row)) {
+        return false;
+    }
+    const OutlineRow r = rows_[static_cast<size_t>(row)];
+    if (!r.hasChildren || r.kind == OutlineKind::Attribute) {
+        return false;
+    }
+    if (!setOpen(r.node, !r.expanded)) {
+        return false;
+    }
+    rebuildRows();
+    return true;
+}
+
+void TreeTableView::expandAll() {
+    setAllOpen(true);
+    rebuildRows();
+}
+
+void TreeTableView::collapseAll() {
+    setAllOpen(false);
+    const int32_t root = rootNode();
+    if (root >= 0) {
+        setOpen(root, true);
+    }
+    rebuildRows();
+}
+
+bool TreeTableView::expandSubtree(int32_t row) {
+    if (!isValidRow(row)) {
+        return false;
+    }
+    const OutlineRow r = rows_[static_cast<size_t>(row)];
+    if (!r.hasChildren || r.kind == OutlineKind::Attribute) {
+        return false;
+    }
+    bool changed = false;
+    int32_t marked = 0;
+    std::vector<int32_t> stack{r.node};
+    std::vector<int32_t> children;
+    while (!stack.empty() && marked < MaxOutlineRows) {
+        const int32_t node = stack.back();
+        stack.pop_back();
+        if (!nodeHasChildren(node)) {
+            continue;
+        }
+        changed = setOpen(node, true) || changed;
+        ++marked;
+        // Children go on the stack last first, so the first child is marked next.
+        children.clear();
+        if (json_ != nullptr) {
+            for (int32_t c = json_->nodes[static_cast<size_t>(node)].firstChild; c >= 0;
+                 c = json_->nodes[static_cast<size_t>(c)].nextSibling) {
+                if (json_->nodes[static_cast<size_t>(c)].childCount > 0) {
+                    children.push_back(c);
+                }
+            }
+        } else {
+            for (int32_t c = xml_->nodes[static_cast<size_t>(node)].firstChild; c >= 0;
+                 c = xml_->nodes[static_cast<size_t>(c)].nextSibling) {
+                if (xml_->nodes[static_cast<size_t>(c)].kind == XmlKind::Element) {
+                    children.push_back(c);
+                }
+            }
+        }
+        stack.insert(stack.end(), children.rbegin(), children.rend());
+    }
+    if (changed) {
+        rebuildRows();
+    }
+    return changed;
+}
+
+bool TreeTableView::markAncestors(int32_t node) {
+    bool changed = false;
+    for (int32_t p = parentOf(node); p >= 0; p = parentOf(p)) {
+        changed = setOpen(p, true) || changed;
+    }
+    return changed;
+}
+
+int32_t TreeTableView::revealNode(int32_t node, int32_t subIndex) {
+    if (node < 0 || node >= nodeCount()) {
+        return -1;
+    }
+    const bool attribute = xml_ != nullptr && subIndex >= 0;
+    bool changed = markAncestors(node);
+    if (attribute) {
+        changed = setOpen(node, true) || changed;
+    }
+    if (changed) {
+        rebuildRows();
+    }
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        const OutlineRow& r = rows_[i];
+        if (r.node != node) {
+            continue;
+        }
+        if (xml_ != nullptr) {
+            const bool isAttributeRow = r.kind == OutlineKind::Attribute;
+            if (attribute ? (!isAttributeRow || r.subIndex != subIndex) : isAttributeRow) {
+                continue;
+            }
+        }
+        return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+int32_t TreeTableView::rowOfNodeOrAncestor(int32_t node) const {
+    // Position of each node of the chain from the node up to the root; the nearest shown wins.
+    std::unordered_map<int32_t, size_t> chain;
+    for (int32_t n = node; n >= 0 && n < nodeCount(); n = parentOf(n)) {
+        if (!chain.emplace(n, chain.size()).second) {
+            break;
+        }
+    }
+    size_t best = chain.size();
+    int32_t bestRow = -1;
+    for (size_t i = 0; i < rows_.size() && best > 0; ++i) {
+        const OutlineRow& r = rows_[i];
+        if (r.kind == OutlineKind::Attribute) {
+            continue;
+        }
+        const auto it = chain.find(r.node);
+        if (it != chain.end() && it->second < best) {
+            best = it->second;
+            bestRow = static_cast<int32_t>(i);
+        }
+    }
+    if (bestRow >= 0) {
+        return bestRow;
+    }
+    return rows_.empty() ? -1 : 0;
+}
+
+// ---- Filter and search --------------------------------------------------------------------------
+
+std::vector<int32_t> TreeTableView::arrayPositions() const {
+    // Array elements are named by their position, as their rows show them.
+    std::vector<int32_t> positions;
+    if (json_ == nullptr) {
+        return positions;
+    }
+    positions.assign(json_->nodes.size(), -1);
+    for (const JsonNode& n : json_->nodes) {
+        if (n.kind != JsonKind::Array) {
+            continue;
+        }
+        int32_t position = 0;
+        for (int32_t c = n.firstChild; c >= 0;
+             c = json_->nodes[static_cast<size_t>(c)].nextSibling) {
+            positions[static_cast<size_t>(c)] = position++;
+        }
+    }
+    return positions;
+}
+
+std::u16string TreeTableView::filterLabel(int32_t node,
+                                          const std::vector<int32_t>& positions) const {
+    if (json_ != nullptr && !positions.empty() && !json_->nodes[static_cast<size_t>(node)].hasKey) {
+        return rowLabel(node, positions[static_cast<size_t>(node)]);
+    }
+    return rowLabel(node, -1);
+}
+
+bool TreeTableView::nodeMatchesFilter(int32_t node, int32_t subIndex) const {
+    if (!nameFilter_.empty()) {
+        const std::u16string label =
+            subIndex >= 0 ? rowLabel(node, subIndex) : filterLabel(node, positions_);
+        if (!detail::passesFilter(label, nameTest_, caseSensitive_, scratch_)) {
+            return false;
+        }
+    }
+    if (!valueFilter_.empty()) {
+        if (!detail::passesFilter(rowValue(node, subIndex), valueTest_, caseSensitive_, scratch_)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void TreeTableView::setOutlineFilter(int32_t column, std::u16string_view text, bool caseSensitive) {
+    if (column == 0) {
+        nameFilter_ = text;
+    } else if (column == 1) {
+        valueFilter_ = text;
+    } else {
+        return;
+    }
+    caseSensitive_ = caseSensitive;
+    nameTest_ = parseColumnFilter(nameFilter_, caseSensitive_);
+    valueTest_ = parseColumnFilter(valueFilter_, caseSensitive_);
+    keptNodes_.clear();
+    positions_.clear();
+    if (!isFiltering()) {
+        rebuildRows();
+        return;
+    }
+    if (!nameFilter_.empty()) {
+        positions_ = arrayPositions();
+    }
+    const int32_t count = nodeCount();
+    keptNodes_.assign(static_cast<size_t>(count), 0);
+    // Parents precede their children in the table, so one backward pass keeps every ancestor.
+    for (int32_t i = count - 1; i >= 0; --i) {
+        uint8_t& flags = keptNodes_[static_cast<size_t>(i)];
+        if ((flags & Kept) == 0) {
+            if (nodeMatchesFilter(i, -1)) {
+                flags |= Kept | SelfMatches;
+            } else {
+                flags |= SelfFails;
+                if (xml_ != nullptr) {
+                    const XmlNode& n = xml_->nodes[static_cast<size_t>(i)];
+                    for (uint32_t a = 0; a < n.attributeCount; ++a) {
+                        if (nodeMatchesFilter(i, n.firstAttribute + static_cast<int32_t>(a))) {
+                            flags |= Kept;
+                            break;
+                        }
+                    }
+                }
+            }
+        }
+        const int32_t parent = parentOf(i);
+        if ((flags & Kept) != 0 && parent >= 0) {
+            keptNodes_[static_cast<size_t>(parent)] |= Kept;
+        }
+    }
+    rebuildRows();
+}
+
+bool TreeTableView::expandMatches(std::u16string_view text) {
+    const std::u16string needle = lowered(std::u16string(text));
+    const auto contains = [&](std::u16string haystack) {
+        return lowered(std::move(haystack)).find(needle) != std::u16string::npos;
+    };
+    const std::vector<int32_t> positions = arrayPositions();
+    bool changed = false;
+    const int32_t count = nodeCount();
+    for (int32_t i = 0; i < count; ++i) {
+        bool match = contains(filterLabel(i, positions)) || contains(rowValue(i, -1));
+        if (!match && xml_ != nullptr) {
+            const XmlNode& n = xml_->nodes[static_cast<size_t>(i)];
+            for (uint32_t a = 0; a < n.attributeCount && !match; ++a) {
+                const int32_t attribute = n.firstAttribute + static_cast<int32_t>(a);
+                match = contains(attributeName(*xml_, attribute)) ||
+                        contains(attributeValue(*xml_, attribute));
+            }
+        }
+        if (!match) {
+            continue;
+        }
+        if (nodeHasChildren(i)) {
+            changed = setOpen(i, true) || changed;
+        }
+        changed = markAncestors(i) || changed;
+    }
+    if (changed) {
+        rebuildRows();
+    }
+    return changed;
+}
+
+// ---- Edits and source ranges --------------------------------------------------------------------
+
+bool TreeTableView::setRowValue(int32_t row, std::u16string_view text, std::u16string& error) {
+    if (!isEditable(row, 1)) {
+        error = u"READ ONLY";
+        return false;
+    }
+    const OutlineRow& r = rows_[static_cast<size_t>(row)];
+    if (json_ != nullptr) {
+        return setJsonValue(*json_, r.node, text, &error);
+    }
+    const XmlEditTarget target = r.kind == OutlineKind::Attribute
+                                     ? editTargetForAttribute(*xml_, r.node, r.subIndex)
+                                     : editTargetForNode(*xml_, r.node);
+    return setXmlValue(*xml_, target, text, &error);
+}
+
+bool TreeTableView::rowSourceRange(int32_t row, uint32_t& start, uint32_t& end) const {
+    if (!isValidRow(row)) {
+        return false;
+    }
+    const OutlineRow& r = rows_[static_cast<size_t>(row)];
+    if (json_ != nullptr) {
+        const JsonNode& n = json_->nodes[static_cast<size_t>(r.node)];
+        start = n.hasKey ? n.keyStart : n.valueStart;
+        end = n.valueStart + n.valueLength;
+    } else if (r.kind == OutlineKind::Attribute) {
+        const XmlAttribute& a = xml_->attributes[static_cast<size_t>(r.subIndex)];
+        start = a.nameStart;
+        // One past the value takes the closing quote; an unterminated value has none to take.
+        end = std::min<uint32_t>(a.valueStart + a.valueLength + 1,
+                                 static_cast<uint32_t>(xml_->text.size()));
+    } else {
+        const XmlNode& n = xml_->nodes[static_cast<size_t>(r.node)];
+        start = n.sourceStart;
+        end = n.sourceEnd;
+    }
+    return end > start;
+}
+
+} // namespace mv
