@@ -1,0 +1,157 @@
+// Decoding throughput over generated inputs beside memcpy, and reading a cached file beside cat.
+#include "bench_support.h"
+
+#include "doc/file_io.h"
+#include "doc/text_encoding.h"
+#include "platform/platform.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace {
+
+using mv::bench::bestSeconds;
+using mv::bench::report;
+
+constexpr double MB = 1e6;
+
+size_t scaled(double bytes) {
+    return static_cast<size_t>(bytes * mv::bench::sizeScale());
+}
+
+// Repeats a generated block up to `size` bytes, cutting at a character boundary.
+std::string fill(const std::string& block, size_t size) {
+    std::string out;
+    out.reserve(size + block.size());
+    while (out.size() + block.size() <= size) {
+        out += block;
+    }
+    return out;
+}
+
+// CSV-like lines of ASCII with about one accented letter in a hundred characters.
+std::string asciiHeavyUtf8(size_t size) {
+    std::mt19937 random(1);
+    std::string block;
+    while (block.size() < (1u << 20)) {
+        const unsigned r = random() % 100;
+        if (r == 0) {
+            block += "\xC3\xA9";
+        } else if (r < 12) {
+            block += r < 4 ? ';' : r < 6 ? '\n' : ' ';
+        } else {
+            block += static_cast<char>('a' + random() % 26);
+        }
+    }
+    return fill(block, size);
+}
+
+// Words of several scripts: Latin, accented Latin, Cyrillic, Greek, CJK and emoji.
+std::string mixedUtf8(size_t size) {
+    const char* words[] = {"value",
+                           "na\xC3\xAFve",
+                           "\xD0\xBC\xD0\xB8\xD1\x80",
+                           "\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82",
+                           "\xE4\xB8\xAD\xE6\x96\x87",
+                           "\xF0\x9F\x98\x80",
+                           "12.5",
+                           "\xE3\x81\x82\xE3\x81\x84"};
+    std::mt19937 random(2);
+    std::string block;
+    while (block.size() < (1u << 20)) {
+        block += words[random() % 8];
+        block += (random() % 8) == 0 ? '\n' : ' ';
+    }
+    return fill(block, size);
+}
+
+std::string utf16le(size_t size) {
+    const std::u16string text = mv::platform::fromUtf8(mixedUtf8(size / 2));
+    std::string out = "\xFF\xFE";
+    out.append(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+    return out;
+}
+
+// Western text with about one byte in twenty from the upper half: not UTF-8, so ANSI.
+std::string cp1252(size_t size) {
+    std::mt19937 random(3);
+    std::string block;
+    while (block.size() < (1u << 20)) {
+        const unsigned r = random() % 20;
+        block += r == 0 ? static_cast<char>(0xC0 + random() % 64)
+                        : static_cast<char>('a' + random() % 26);
+    }
+    return fill(block, size);
+}
+
+void decodeJob(const char* job, const std::string& input) {
+    mv::DecodeOptions options;
+    options.ansiCodePage = 1252;
+    size_t units = 0;
+    mv::bench::resetPeak();
+    const uint64_t baseline = mv::bench::peakBytes();
+    const double ours = bestSeconds(3, [&] {
+        mv::TextEncoding encoding;
+        const std::u16string text = mv::decodeText(input.data(), input.size(), options, encoding);
+        units = text.size();
+    });
+    const double peak =
+        static_cast<double>(mv::bench::peakBytes() - baseline) / static_cast<double>(input.size());
+    std::string copy(input.size(), '\0');
+    const double peer =
+        bestSeconds(3, [&] { std::memcpy(copy.data(), input.data(), input.size()); });
+    if (units == 0 || copy[0] != input[0]) {
+        std::printf("%s: nothing decoded\n", job);
+    }
+    const double mb = static_cast<double>(input.size()) / MB;
+    report(job, mb / ours, "MB/s", {{"memcpy", mb / peer}}, peak);
+}
+
+void readJob(size_t size) {
+    const std::string path = mv::bench::dataDir() + "/cached-read.bin";
+    std::error_code ec;
+    if (std::filesystem::file_size(path, ec) != size) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        const std::string block = asciiHeavyUtf8(1u << 24);
+        for (size_t done = 0; done < size;) {
+            const size_t n = std::min(block.size(), size - done);
+            out.write(block.data(), static_cast<std::streamsize>(n));
+            done += n;
+        }
+    }
+    const std::string cat = "cat '" + path + "' >/dev/null";
+    if (std::system(cat.c_str()) != 0) {
+        std::printf("read.cached-1g: cat failed\n");
+        return;
+    }
+    const std::u16string widePath = mv::platform::fromUtf8(path);
+    bool ok = true;
+    const double ours = bestSeconds(3, [&] {
+        std::string bytes;
+        std::u16string error;
+        ok = mv::readWholeFile(widePath, 0, bytes, error) && bytes.size() == size;
+    });
+    const double peer = bestSeconds(3, [&] { ok = std::system(cat.c_str()) == 0 && ok; });
+    if (!ok) {
+        std::printf("read.cached-1g: read failed\n");
+    }
+    const double mb = static_cast<double>(size) / MB;
+    report("read.cached-1g", mb / ours, "MB/s", {{"cat", mb / peer}});
+}
+
+} // namespace
+
+int main() {
+    const size_t size = scaled(256.0 * 1024 * 1024);
+    decodeJob("decode.utf8-ascii", asciiHeavyUtf8(size));
+    decodeJob("decode.utf8-mixed", mixedUtf8(size));
+    decodeJob("decode.utf16le", utf16le(size));
+    decodeJob("decode.cp1252", cp1252(size));
+    readJob(scaled(1024.0 * 1024 * 1024));
+    return 0;
+}
