@@ -96,6 +96,16 @@ inline uint32_t findTerminator(const char16_t* s, uint32_t from, uint32_t end,
     return NotFound;
 }
 
+// The position of `a` directly followed by `b` in [from, end), or NotFound.
+inline uint32_t findPair(const char16_t* s, uint32_t from, uint32_t end, char16_t a, char16_t b) {
+    for (uint32_t q = findUnit(s, from, end, a); q + 1 < end; q = findUnit(s, q + 1, end, a)) {
+        if (s[q + 1] == b) {
+            return q;
+        }
+    }
+    return NotFound;
+}
+
 // True when [from, to) holds only tab, line feed, carriage return and space.
 inline bool onlyBlanks(const char16_t* s, uint32_t from, uint32_t to) {
     for (uint32_t i = from; i < to; ++i) {
@@ -236,14 +246,7 @@ private:
 
     uint32_t processingInstruction(uint32_t at) {
         const uint32_t targetStart = at + 2;
-        uint32_t close = NotFound;
-        for (uint32_t q = findUnit(s_, targetStart, n_, u'?'); q + 1 < n_;
-             q = findUnit(s_, q + 1, n_, u'?')) {
-            if (s_[q + 1] == u'>') {
-                close = q;
-                break;
-            }
-        }
+        const uint32_t close = findPair(s_, targetStart, n_, u'?', u'>');
         const uint32_t dataLimit = close == NotFound ? n_ : close;
         const uint32_t end = close == NotFound ? n_ : close + 2;
         uint32_t targetEnd = targetStart;
@@ -278,6 +281,19 @@ private:
             if (c == u'"' || c == u'\'') {
                 const uint32_t q = findUnit(s_, i + 1, n_, c);
                 i = q == n_ ? n_ : q + 1;
+                continue;
+            }
+            // Comments and PIs of an internal subset are not scanned for quotes: an apostrophe
+            // in "<!-- doesn't -->" would otherwise swallow the rest of the document.
+            if (c == u'<' && depth >= 1 && i + 1 < n_ &&
+                (s_[i + 1] == u'?' || startsWith(s_, i, n_, u"<!--", 4))) {
+                if (s_[i + 1] == u'!') {
+                    const uint32_t close = findTerminator(s_, i + 4, n_, u"-->");
+                    i = close == NotFound ? n_ : close + 3;
+                } else {
+                    const uint32_t close = findPair(s_, i + 2, n_, u'?', u'>');
+                    i = close == NotFound ? n_ : close + 2;
+                }
                 continue;
             }
             if (c == u'[') {

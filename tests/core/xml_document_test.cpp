@@ -131,6 +131,10 @@ TEST(XmlScanner, BuildsTheTreesOfTheseTexts) {
         {"<r><?pi   a b ?></r>", "#doc[r[P:pi:a b ]]", false},
         {"<!DOCTYPE r [<!ENTITY e \"x>\">]><r>&e;</r>", "#doc[DOCTYPE r[T:&e;]]", false},
         {"<!ELEMENT r ANY><r/>", "#doc[r]", false},
+        // Quotes inside comments and PIs of the internal subset do not open a literal.
+        {"<!DOCTYPE r [<!-- doesn't --><?p it's?><!ENTITY e '>'>]><r/>", "#doc[DOCTYPE r]", false},
+        {"<!DOCTYPE r [<!-- x ]> --> ]><r/>", "#doc[DOCTYPE r]", false},
+        {"<r/><!DOCTYPE r [<!-- open", "#doc[r DOCTYPE]", false},
         {"<a b='1' c=\"2\" d e=f/>", "#doc[a(b='1',c=\"2\")]", false},
         {"<a b = '1'/>", "#doc[a(b='1')]", false},
         {"<a b='x>y' c=\"'\">t</a>", "#doc[a(b='x>y',c=\"'\")[T:t]]", false},
