@@ -13,11 +13,13 @@ if [ ${#peers[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -q
-  $sudo apt-get install -y -q --no-install-recommends "${peers[@]}"
+  if ! $sudo apt-get install -y -q --no-install-recommends "${peers[@]}"; then
+    $sudo apt-get update -q
+    $sudo apt-get install -y -q --no-install-recommends "${peers[@]}"
+  fi
 fi
 cmake --preset bench >/dev/null
-cmake --build --preset bench -j "$(nproc)"
+cmake --build --preset bench -j "${MV_JOBS:-$(nproc)}"
 export BENCH_DATA="$root/build/bench/data"
 status=0
 for program in build/bench/bench/*_bench; do

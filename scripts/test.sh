@@ -3,7 +3,8 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-jobs=$(nproc)
+# MV_JOBS caps the parallel jobs on a shared machine.
+jobs=${MV_JOBS:-$(nproc)}
 
 "$root/scripts/install-deps.sh"
 

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Shows a file in mirovel inside mvhost under Wine: `make demo` or `make demo FILE=path`.
+# With $DISPLAY the window stays until it is closed (Escape closes it); without one a private
+# Xvfb is started and a screenshot of the loaded viewer is saved and its path printed.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+file=${1:-}
+if [ -z "$file" ]; then
+  file="$root/samples/stations.csv"
+fi
+if [ ! -f "$file" ]; then
+  echo "demo: no such file: $file" >&2
+  exit 2
+fi
+file=$(cd "$(dirname "$file")" && pwd)/$(basename "$file")
+
+"$root/scripts/install-deps.sh"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$(nproc)" --target mirovel mvhost
+
+bin="$root/build/windows/bin"
+export WINEPREFIX="$root/build/windows/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+
+xvfb_pid=""
+cleanup() {
+  if [ -n "$xvfb_pid" ]; then
+    wineserver -k >/dev/null 2>&1 || true
+    kill "$xvfb_pid" >/dev/null 2>&1 || true
+  fi
+}
+trap cleanup EXIT
+
+if [ -z "${DISPLAY:-}" ]; then
+  display=":$((500 + RANDOM % 400))"
+  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY="$display"
+  sleep 1
+fi
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "demo: creating the Wine prefix (once)"
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -w || true
+fi
+
+# Wine sees the Unix file system as drive Z:.
+win_file="Z:${file//\//\\}"
+cd "$bin"
+if [ -n "$xvfb_pid" ]; then
+  mkdir -p "$root/build/demo"
+  shot="$root/build/demo/$(basename "$file").png"
+  rm -f "$shot"
+  wine ./mvhost.exe --screenshot "Z:${shot//\//\\}" "$win_file"
+  if [ -f "$shot" ]; then
+    echo "demo: screenshot saved to $shot"
+  else
+    echo "demo: no screenshot was saved" >&2
+    exit 1
+  fi
+else
+  wine ./mvhost.exe "$win_file"
+fi
