@@ -1,0 +1,281 @@
+// The command line's outline, record-table and "Copy node as" commands for JSON and XML.
+#include "tree_commands.h"
+
+#include "config/settings_store.h"
+#include "platform/platform.h"
+#include "table/json_table_view.h"
+#include "table/record_array.h"
+#include "table/tree_table_view.h"
+#include "table/xml_table_view.h"
+#include "table_output.h"
+#include "xml/xml_document.h"
+#include "xml/xml_path.h"
+#include "json/json_document.h"
+#include "json/json_path.h"
+
+#include <memory>
+#include <vector>
+
+namespace mv::cli {
+
+namespace {
+
+constexpr char16_t UsageOutline[] =
+    u"Usage: mirovel [--ini FILE] outline FILE [--expand-all] [--filter-name TEXT] "
+    u"[--filter-value TEXT]\n";
+constexpr char16_t UsageCopy[] =
+    u"Usage: mirovel [--ini FILE] copy FILE --node PATH --as json|xml|path\n";
+
+int usage(std::u16string_view text) {
+    writeErr(text);
+    return ExitUsage;
+}
+
+// Takes `--name VALUE` or `--name=VALUE` at `i`; false when the option is something else.
+bool takeValue(const std::vector<std::string>& options, size_t& i, std::string_view name,
+               std::string& value, bool& missing) {
+    const std::string& option = options[i];
+    if (option == name) {
+        if (i + 1 >= options.size()) {
+            missing = true;
+            return true;
+        }
+        value = options[++i];
+        return true;
+    }
+    if (option.size() > name.size() && option.compare(0, name.size(), name) == 0 &&
+        option[name.size()] == '=') {
+        value = option.substr(name.size() + 1);
+        return true;
+    }
+    return false;
+}
+
+// Every row as the viewer shows it: indentation, name, value and summary, escaped.
+int printOutline(const Invocation& invocation, TreeTableView& outline) {
+    bool expandAll = false;
+    std::string nameFilter;
+    std::string valueFilter;
+    bool hasName = false;
+    bool hasValue = false;
+    for (size_t i = 0; i < invocation.options.size(); ++i) {
+        bool missing = false;
+        if (invocation.options[i] == "--expand-all") {
+            expandAll = true;
+        } else if (takeValue(invocation.options, i, "--filter-name", nameFilter, missing)) {
+            hasName = true;
+        } else if (takeValue(invocation.options, i, "--filter-value", valueFilter, missing)) {
+            hasValue = true;
+        } else {
+            return usage(UsageOutline);
+        }
+        if (missing) {
+            return usage(UsageOutline);
+        }
+    }
+    if (expandAll) {
+        outline.expandAll();
+    }
+    const bool caseSensitive = getSettingInt(u"filter-case-sensitive", 0) != 0;
+    if (hasName) {
+        outline.setOutlineFilter(0, platform::fromUtf8(nameFilter), caseSensitive);
+    }
+    if (hasValue) {
+        outline.setOutlineFilter(1, platform::fromUtf8(valueFilter), caseSensitive);
+    }
+    std::u16string buffer;
+    buffer.reserve(1 << 16);
+    for (int32_t row = 0; row < outline.rowCount(); ++row) {
+        const OutlineRow r = outline.rowAt(row);
+        buffer.append(2 * static_cast<size_t>(r.depth), u' ');
+        buffer += escapeField(outline.cellText(row, 0));
+        buffer += u'\t';
+        buffer += escapeField(outline.cellText(row, 1));
+        buffer += u'\t';
+        buffer += escapeField(outline.rowSummary(row));
+        buffer += u'\n';
+        if (buffer.size() > (1 << 16)) {
+            writeOut(buffer);
+            buffer.clear();
+        }
+    }
+    writeOut(buffer);
+    return ExitOk;
+}
+
+int32_t expandLimit() {
+    const int32_t limit = getSettingInt(u"outline-expand-max", 120);
+    return limit < 0 ? 0 : limit;
+}
+
+// Splits the `--node PATH` option off; the rest goes to the table printer.
+bool takeNodeOption(const Invocation& invocation, std::u16string& path, bool& hasPath,
+                    std::vector<std::string>& rest) {
+    for (size_t i = 0; i < invocation.options.size(); ++i) {
+        std::string value;
+        bool missing = false;
+        if (takeValue(invocation.options, i, "--node", value, missing)) {
+            if (missing) {
+                return false;
+            }
+            path = platform::fromUtf8(value);
+            hasPath = true;
+        } else {
+            rest.push_back(invocation.options[i]);
+        }
+    }
+    return true;
+}
+
+struct CopyOptions {
+    std::u16string path;
+    int format = -1;
+};
+
+bool parseCopyOptions(const Invocation& invocation, CopyOptions& copy) {
+    bool hasPath = false;
+    for (size_t i = 0; i < invocation.options.size(); ++i) {
+        std::string value;
+        bool missing = false;
+        if (takeValue(invocation.options, i, "--node", value, missing)) {
+            copy.path = platform::fromUtf8(value);
+            hasPath = !missing;
+        } else if (takeValue(invocation.options, i, "--as", value, missing)) {
+            copy.format = value == "json" ? 0 : value == "xml" ? 1 : value == "path" ? 2 : -1;
+        } else {
+            return false;
+        }
+        if (missing) {
+            return false;
+        }
+    }
+    return hasPath && copy.format >= 0;
+}
+
+int printCopy(TreeTableView& outline, int32_t node, int32_t subIndex, int format) {
+    const int32_t row = outline.revealNode(node, subIndex);
+    if (row < 0) {
+        writeErr(u"The node is not within the outline's rows.\n");
+        return ExitUsage;
+    }
+    (void)format;
+    writeErr(u"copy is not available yet.\n");
+    return ExitUsage;
+}
+
+// Record tables always have their column names in row 0.
+int printRecordTable(const ITableModel& table, const std::vector<std::string>& options) {
+    TableOptions parsed;
+    std::vector<std::string> unknown;
+    std::u16string error;
+    if (!parseTableOptions(options, parsed, unknown, error)) {
+        writeErr(error + u"\n");
+        return ExitUsage;
+    }
+    if (!unknown.empty()) {
+        writeErr(u"unknown option for table: " + platform::fromUtf8(unknown.front()) + u"\n");
+        return ExitUsage;
+    }
+    printTable(table, parsed.header < 0 ? true : parsed.header != 0, parsed);
+    return ExitOk;
+}
+
+int noSuchNode(std::u16string_view path) {
+    writeErr(u"No node at the path " + std::u16string(path) + u".\n");
+    return ExitUsage;
+}
+
+} // namespace
+
+bool isTreeCommand(std::string_view command) {
+    return command == "outline" || command == "table" || command == "copy";
+}
+
+int runJsonTreeCommand(const Invocation& invocation, JsonDocument& document) {
+    if (invocation.command == "outline") {
+        TreeTableView outline(&document, expandLimit());
+        return printOutline(invocation, outline);
+    }
+    if (invocation.command == "copy") {
+        CopyOptions copy;
+        if (!parseCopyOptions(invocation, copy)) {
+            return usage(UsageCopy);
+        }
+        const int32_t node = nodeAtJsonPath(document, copy.path);
+        if (node < 0) {
+            return noSuchNode(copy.path);
+        }
+        TreeTableView outline(&document, expandLimit());
+        return printCopy(outline, node, -1, copy.format);
+    }
+    if (invocation.command == "table") {
+        std::u16string path;
+        bool hasPath = false;
+        std::vector<std::string> rest;
+        if (!takeNodeOption(invocation, path, hasPath, rest)) {
+            return usage(u"Usage: mirovel [--ini FILE] table FILE [--node PATH] [OPTIONS]\n");
+        }
+        int32_t node = document.root;
+        if (hasPath) {
+            node = nodeAtJsonPath(document, path);
+            if (node < 0) {
+                return noSuchNode(path);
+            }
+        } else {
+            const RecordArray records = findRecordArray(document);
+            if (records.node >= 0) {
+                node = records.node;
+            }
+        }
+        const JsonTableView table(&document, node,
+                                  getSettingString(u"missing-attribute-value", u"N/A"),
+                                  getSettingInt(u"skip-attributes-scan", 0) != 0);
+        return printRecordTable(table, rest);
+    }
+    return ExitUsage;
+}
+
+int runXmlTreeCommand(const Invocation& invocation, XmlDocument& document) {
+    if (invocation.command == "outline") {
+        TreeTableView outline(&document, expandLimit());
+        return printOutline(invocation, outline);
+    }
+    if (invocation.command == "copy") {
+        CopyOptions copy;
+        if (!parseCopyOptions(invocation, copy)) {
+            return usage(UsageCopy);
+        }
+        int32_t node = -1;
+        int32_t attribute = -1;
+        if (!findXPath(document, copy.path, node, attribute)) {
+            return noSuchNode(copy.path);
+        }
+        TreeTableView outline(&document, expandLimit());
+        return printCopy(outline, node, attribute, copy.format);
+    }
+    if (invocation.command == "table") {
+        std::u16string path;
+        bool hasPath = false;
+        std::vector<std::string> rest;
+        if (!takeNodeOption(invocation, path, hasPath, rest)) {
+            return usage(u"Usage: mirovel [--ini FILE] table FILE [--node PATH] [OPTIONS]\n");
+        }
+        int32_t node = rootElement(document);
+        if (hasPath) {
+            int32_t attribute = -1;
+            if (!findXPath(document, path, node, attribute) || attribute >= 0) {
+                return noSuchNode(path);
+            }
+        } else {
+            const RecordArray records = findRecordArray(document);
+            if (records.node >= 0) {
+                node = records.node;
+            }
+        }
+        const XmlTableView table(&document, node, u"");
+        return printRecordTable(table, rest);
+    }
+    return ExitUsage;
+}
+
+} // namespace mv::cli
