@@ -1,0 +1,230 @@
+// The data grid as a user sees it: columns, cells, line numbers, sorting, hiding, keys, type-ahead.
+#include "grid_helpers.h"
+
+#include "ui/cell_text.h"
+
+#include <algorithm>
+
+using namespace mv::uitest;
+
+namespace {
+
+TEST(GridNumbers, DecimalNumbersAndIntegers) {
+    struct Case {
+        std::u16string_view text;
+        bool decimal;
+        bool integer;
+        std::u16string_view integerPart;
+    };
+    const Case cases[] = {
+        {u"3.14", true, false, u"3"},    {u"-12,5", true, false, u"-12"},
+        {u"\t2.50 ", true, false, u"2"}, {u"7", false, true, u""},
+        {u" -7 ", false, true, u""},     {u"+42", false, true, u""},
+        {u"n/a", false, false, u""},     {u".5", false, false, u""},
+        {u"5.", false, false, u""},      {u"+.5", false, false, u""},
+        {u"1.2.3", false, false, u""},   {u"1,234.56", false, false, u""},
+        {u"+", false, false, u""},       {u"", false, false, u""},
+        {u"1-2", false, false, u""},     {u"1e5", false, false, u""},
+    };
+    for (const Case& c : cases) {
+        mv::detail::DecimalParts parts;
+        const std::string label(c.text.begin(), c.text.end());
+        EXPECT_EQ(mv::detail::splitDecimalNumber(c.text, parts), c.decimal) << label;
+        EXPECT_EQ(mv::detail::isIntegerText(c.text), c.integer) << label;
+        if (c.decimal) {
+            EXPECT_TRUE(parts.integerPart == c.integerPart) << label;
+        }
+    }
+}
+
+TEST(GridNumbers, SamplesSpreadFromFirstToLastRow) {
+    EXPECT_EQ(mv::detail::columnSampleCount(0, 1000), 0);
+    EXPECT_EQ(mv::detail::columnSampleCount(5, 0), 0);
+    EXPECT_EQ(mv::detail::columnSampleCount(5, 1000), 5);
+    EXPECT_EQ(mv::detail::columnSampleCount(5000, 1000), 1000);
+    EXPECT_EQ(mv::detail::columnSampleRow(5000, 1000, 0), 0);
+    EXPECT_EQ(mv::detail::columnSampleRow(5000, 1000, 999), 4999);
+    EXPECT_EQ(mv::detail::columnSampleRow(10, 3, 1), 4);
+    EXPECT_EQ(mv::detail::columnSampleRow(1, 1, 0), 0);
+    // 64-bit products: a sample near the end of a very long table stays in range.
+    EXPECT_EQ(mv::detail::columnSampleRow(2000000000, 1000, 999), 1999999999);
+}
+
+int textWidth(HWND grid, const wchar_t* text) {
+    HDC dc = GetDC(grid);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(grid, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text, lstrlenW(text), &size);
+    SelectObject(dc, old);
+    ReleaseDC(grid, dc);
+    return size.cx;
+}
+
+class GridTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(plugin().loaded());
+        plugin().writeIni({});
+    }
+};
+
+TEST_F(GridTest, ShowsTitlesAndCells) {
+    OpenViewer view(writeSample(L"people.csv", "name,age,city\r\nAnna,31,Oslo\r\nBen,27,Bergen\r\n"
+                                               "Cleo,45,Tromso\r\n"));
+    ASSERT_TRUE(view.load());
+    HWND grid = view.grid();
+    ASSERT_EQ(columnCount(grid), 3);
+    EXPECT_EQ(columnTitle(grid, 0), L"name");
+    EXPECT_EQ(columnTitle(grid, 2), L"city");
+    EXPECT_EQ(rowCount(grid), 3);
+    EXPECT_EQ(cellText(grid, 1, 2), L"Bergen");
+    EXPECT_EQ(cellText(grid, 2, 1), L"45");
+}
+
+TEST_F(GridTest, LineNumbersCountTheVisibleRows) {
+    plugin().writeIni({"show-line-numbers=1"});
+    OpenViewer view(writeSample(L"numbered.csv", "word\r\nax\r\nb\r\ncx\r\nd\r\nex\r\n"));
+    ASSERT_TRUE(view.load());
+    HWND grid = view.grid();
+    ASSERT_EQ(columnCount(grid), 2);
+    EXPECT_EQ(columnTitle(grid, 0), L"#");
+    EXPECT_EQ(filterBox(view.viewer, 0), nullptr);
+    ASSERT_NE(filterBox(view.viewer, 1), nullptr);
+    typeFilter(view.viewer, 1, L"x");
+    ASSERT_EQ(rowCount(grid), 3);
+    EXPECT_EQ(columnCells(grid, 0), (std::vector<std::wstring>{L"1", L"2", L"3"}));
+    EXPECT_EQ(columnCells(grid, 1), (std::vector<std::wstring>{L"ax", L"cx", L"ex"}));
+    // Measured when the columns were built, over five rows.
+    EXPECT_EQ(ListView_GetColumnWidth(grid, 0),
+              12 + std::max(textWidth(grid, L"#"), textWidth(grid, L"5")));
+}
+
+TEST_F(GridTest, HeaderClicksSortAscendingDescendingThenFileOrder) {
+    OpenViewer view(writeSample(L"sort.csv", "name,n\r\nb,2\r\nc,10\r\na,1\r\n"));
+    ASSERT_TRUE(view.load());
+    HWND grid = view.grid();
+    clickHeader(grid, 1);
+    EXPECT_EQ(columnCells(grid, 1), (std::vector<std::wstring>{L"1", L"2", L"10"}));
+    clickHeader(grid, 1);
+    EXPECT_EQ(columnCells(grid, 1), (std::vector<std::wstring>{L"10", L"2", L"1"}));
+    clickHeader(grid, 1);
+    EXPECT_EQ(columnCells(grid, 1), (std::vector<std::wstring>{L"2", L"10", L"1"}));
+    clickHeader(grid, 0);
+    EXPECT_EQ(columnCells(grid, 0), (std::vector<std::wstring>{L"a", L"b", L"c"}));
+    HDITEMW item{};
+    item.mask = HDI_FORMAT;
+    Header_GetItem(ListView_GetHeader(grid), 0, &item);
+    EXPECT_NE(item.fmt & HDF_SORTUP, 0);
+}
+
+TEST_F(GridTest, CtrlClickHidesAColumnAndCtrlSpaceShowsAll) {
+    OpenViewer view(writeSample(L"hide.csv", "a,b,c\r\n1,2,3\r\n"));
+    ASSERT_TRUE(view.load());
+    HWND grid = view.grid();
+    const int before = ListView_GetColumnWidth(grid, 1);
+    ASSERT_GT(before, 0);
+    {
+        Modifiers ctrl({VK_CONTROL});
+        clickHeader(grid, 1);
+    }
+    EXPECT_EQ(ListView_GetColumnWidth(grid, 1), 0);
+    EXPECT_FALSE(IsWindowVisible(filterBox(view.viewer, 1)));
+    EXPECT_TRUE(IsWindowVisible(filterBox(view.viewer, 2)));
+    // Hiding does not sort.
+    HDITEMW item{};
+    item.mask = HDI_FORMAT;
+    Header_GetItem(ListView_GetHeader(grid), 1, &item);
+    EXPECT_EQ(item.fmt & (HDF_SORTUP | HDF_SORTDOWN), 0);
+
+    focusGrid(grid);
+    {
+        Modifiers ctrl({VK_CONTROL});
+        pressKey(grid, VK_SPACE);
+    }
+    pumpFor(20);
+    EXPECT_EQ(ListView_GetColumnWidth(grid, 1), before);
+    EXPECT_TRUE(IsWindowVisible(filterBox(view.viewer, 1)));
+}
+
+TEST_F(GridTest, ArrowKeysMoveTheCurrentCell) {
+    OpenViewer view(writeSample(L"arrows.csv", "a,b,c,d\r\n1,2,3,4\r\n5,6,7,8\r\n9,10,11,12\r\n"));
+    ASSERT_TRUE(view.load());
+    HWND grid = view.grid();
+    {
+        Modifiers ctrl({VK_CONTROL});
+        clickHeader(grid, 2); // hidden columns are stepped over
+    }
+    clickCell(grid, 0, 0);
+    focusGrid(grid);
+    EXPECT_EQ(valuePaneText(view.viewer), L"1");
+    struct Step {
+        WPARAM key;
+        bool ctrl;
+        const wchar_t* value;
+        int row;
+    };
+    const Step steps[] = {
+        {VK_RIGHT, false, L"2", 0}, {VK_RIGHT, false, L"4", 0}, {VK_RIGHT, false, L"4", 0},
+        {VK_DOWN, false, L"8", 1},  {VK_LEFT, false, L"6", 1},  {VK_DOWN, true, L"10", 2},
+        {VK_DOWN, false, L"10", 2}, {VK_UP, true, L"2", 0},     {VK_UP, false, L"2", 0},
+        {VK_RIGHT, true, L"4", 0},  {VK_LEFT, true, L"1", 0},
+    };
+    int index = 0;
+    for (const Step& step : steps) {
+        if (step.ctrl) {
+            Modifiers ctrl({VK_CONTROL});
+            pressKey(grid, step.key);
+        } else {
+            pressKey(grid, step.key);
+        }
+        pumpFor(5);
+        EXPECT_EQ(valuePaneText(view.viewer), step.value) << "step " << index;
+        EXPECT_EQ(selectedRow(grid), step.row) << "step " << index;
+        ++index;
+    }
+}
+
+TEST_F(GridTest, TypeAheadFindsTheNextRowByPrefixInAnyCase) {
+    OpenViewer view(writeSample(L"typeahead.csv", "name\r\napple\r\nAbacus\r\nbanana\r\nabba\r\n"));
+    ASSERT_TRUE(view.load());
+    HWND grid = view.grid();
+    LVFINDINFOW find{};
+    find.flags = LVFI_STRING | LVFI_PARTIAL;
+    find.psz = L"ab";
+    EXPECT_EQ(ListView_FindItem(grid, -1, &find), 1);
+    EXPECT_EQ(ListView_FindItem(grid, 2, &find), 3);
+    find.psz = L"zz";
+    EXPECT_EQ(ListView_FindItem(grid, -1, &find), -1);
+
+    focusGrid(grid);
+    SendMessageW(grid, WM_CHAR, L'b', 1);
+    pumpFor(10);
+    EXPECT_EQ(selectedRow(grid), 2);
+}
+
+TEST_F(GridTest, WidthsFollowTheCapAndTheTitles) {
+    plugin().writeIni({"max-column-width=50"});
+    const std::string longText(60, 'w');
+    {
+        OpenViewer view(writeSample(L"one.csv", "only\r\n" + longText + "\r\n"));
+        ASSERT_TRUE(view.load());
+        EXPECT_GT(ListView_GetColumnWidth(view.grid(), 0), 50); // one column is never capped
+    }
+    {
+        OpenViewer view(writeSample(L"two.csv", "a,b\r\n" + longText + "," + longText + "\r\n"));
+        ASSERT_TRUE(view.load());
+        EXPECT_EQ(ListView_GetColumnWidth(view.grid(), 0), 50);
+        EXPECT_EQ(ListView_GetColumnWidth(view.grid(), 1), 50);
+    }
+    plugin().writeIni({});
+    {
+        OpenViewer view(writeSample(L"titles.csv", "alpha,beta\r\n"));
+        ASSERT_TRUE(view.load());
+        HWND grid = view.grid();
+        EXPECT_EQ(rowCount(grid), 0);
+        EXPECT_EQ(ListView_GetColumnWidth(grid, 0), 24 + textWidth(grid, L"alpha"));
+        EXPECT_EQ(ListView_GetColumnWidth(grid, 1), 24 + textWidth(grid, L"beta"));
+    }
+}
+
+} // namespace
