@@ -1,0 +1,117 @@
+// libFuzzer target: the JSON parser in both parse modes, as JSON and as JSON Lines, the
+// accessors, paths and writers; whatever the writer produces must parse again alike.
+#include "json/json_document.h"
+#include "json/json_path.h"
+#include "json/json_writer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+void check(bool condition) {
+    if (!condition)
+        std::abort();
+}
+
+// The first byte chooses the parse (bit 0: JSON Lines, bit 1: parse-mode 1) and how the rest
+// becomes text (bit 2: one unit per byte pair, so any UTF-16 with lone surrogates; else one
+// unit per byte, dense in structure).
+std::u16string textOf(const uint8_t* data, size_t size, bool pairs) {
+    std::u16string text;
+    if (pairs) {
+        for (size_t i = 1; i + 1 < size; i += 2)
+            text += static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+    } else {
+        text.assign(data + 1, data + size);
+    }
+    return text;
+}
+
+void checkSameTree(const mv::JsonDocument& a, const mv::JsonDocument& b) {
+    check(a.nodes.size() == b.nodes.size());
+    for (int32_t i = 0; i < static_cast<int32_t>(a.nodes.size()); ++i) {
+        const mv::JsonNode& x = a.nodes[static_cast<size_t>(i)];
+        const mv::JsonNode& y = b.nodes[static_cast<size_t>(i)];
+        check(x.kind == y.kind && x.childCount == y.childCount);
+        check(mv::keyText(a, i) == mv::keyText(b, i));
+        check(mv::valueText(a, i) == mv::valueText(b, i));
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0)
+        return 0;
+    const bool lines = (data[0] & 1) != 0;
+    const int32_t mode = (data[0] & 2) != 0 ? 1 : 0;
+    mv::JsonDocument doc;
+    const bool ok = mv::parseJsonText(doc, textOf(data, size, (data[0] & 4) != 0), lines, mode);
+    if (!ok) {
+        check(doc.nodes.empty() && doc.root == -1);
+        return 0;
+    }
+    check(doc.root >= 0 && static_cast<size_t>(doc.root) < doc.nodes.size());
+
+    const size_t count = doc.nodes.size();
+    for (size_t i = 0; i < count && i < 256; ++i) {
+        const int32_t node = static_cast<int32_t>(i);
+        const mv::JsonNode& n = doc.nodes[i];
+        check(n.valueStart <= doc.text.size() && n.valueLength <= doc.text.size() - n.valueStart);
+        (void)mv::keyText(doc, node);
+        (void)mv::typeName(doc, node);
+        const std::u16string path = mv::jsonPath(doc, node);
+        const bool reachable = node == doc.root || n.parent >= 0;
+        if (reachable)
+            check(mv::nodeAtJsonPath(doc, path) >= 0);
+    }
+
+    // Edit a few scalars with texts of the right kind; the written document must still parse.
+    for (size_t i = 0; i < count && i < 8; ++i) {
+        const int32_t node = static_cast<int32_t>(i);
+        switch (doc.nodes[i].kind) {
+        case mv::JsonKind::String:
+            check(mv::setJsonValue(doc, node, std::u16string(1, char16_t(0xD800 + i)) + u"\"\n"));
+            break;
+        case mv::JsonKind::Number:
+            check(mv::setJsonValue(doc, node, u"-1.5e-7"));
+            break;
+        case mv::JsonKind::Boolean:
+            check(mv::setJsonValue(doc, node, u"false"));
+            break;
+        default:
+            break;
+        }
+    }
+
+    // Chunks of the deepest accepted nesting, written inside the array that holds them, are
+    // one level too deep to be read again; everything else must be.
+    std::vector<int32_t> depth(count, 0);
+    int32_t deepest = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t parent = doc.nodes[i].parent;
+        if (parent >= 0)
+            depth[i] = depth[static_cast<size_t>(parent)] + 1;
+        if (depth[i] > deepest)
+            deepest = depth[i];
+    }
+    if (doc.malformed && doc.root == 0 && deepest > mv::maxJsonDepth)
+        return 0;
+
+    const std::u16string written = mv::writeJsonDocument(doc);
+    mv::JsonDocument again;
+    const bool asLines =
+        doc.jsonLines && doc.nodes[static_cast<size_t>(doc.root)].kind == mv::JsonKind::Array;
+    check(mv::parseJsonText(again, written, asLines, 0));
+    // A single recovered chunk keeps an unreachable node 0; compare the reachable trees then.
+    if (doc.malformed && doc.root != 0) {
+        check(again.nodes.size() + 1 == doc.nodes.size());
+    } else {
+        checkSameTree(doc, again);
+    }
+    return 0;
+}
