@@ -1,7 +1,11 @@
 // The data grid as a user sees it: columns, cells, line numbers, sorting, hiding, keys, type-ahead.
 #include "grid_helpers.h"
 
+#include "csv/csv_model.h"
+#include "table/row_view.h"
 #include "ui/cell_text.h"
+#include "ui/columns.h"
+#include "ui/viewer_state.h"
 
 #include <algorithm>
 
@@ -58,6 +62,51 @@ int textWidth(HWND grid, const wchar_t* text) {
     SelectObject(dc, old);
     ReleaseDC(grid, dc);
     return size.cx;
+}
+
+int fontTextWidth(HFONT font, const wchar_t* text) {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text, lstrlenW(text), &size);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return size.cx;
+}
+
+// The measurement behind decimal alignment, on a viewer record of this test's own.
+TEST(GridMeasure, NumericColumnsFollowTheirSampledCells) {
+    mv::ViewerState state;
+    state.csvModel = std::make_unique<mv::CsvModel>();
+    mv::CsvOptions options;
+    options.delimiter = u';';
+    ASSERT_TRUE(state.csvModel->parse(u"a;b;c\r\n3.14;x;1\r\n-12,5;y;22\r\n7;z;-333\r\nn/a;w;4\r\n",
+                                      options));
+    state.rowView = std::make_unique<mv::RowView>(state.csvModel.get(), true);
+    state.grid = CreateWindowExW(0, WC_LISTVIEWW, L"", WS_POPUP | LVS_REPORT | LVS_OWNERDATA, 0, 0,
+                                 400, 300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(state.grid, nullptr);
+    state.gridFont.reset(CreateFontW(-20, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                     DEFAULT_PITCH, L"Tahoma"));
+    state.loaded = true;
+
+    mv::measureNumericColumns(state);
+    EXPECT_EQ(state.numericColumns, (std::vector<bool>{true, false, true}));
+    ASSERT_EQ(state.intPartWidths.size(), 3u);
+    EXPECT_EQ(state.intPartWidths[0], fontTextWidth(state.gridFont.get(), L"-12"));
+    EXPECT_EQ(state.intPartWidths[1], 0);
+    EXPECT_EQ(state.intPartWidths[2], fontTextWidth(state.gridFont.get(), L"-333"));
+
+    state.showLineNumbers = true; // the "#" column is never numeric
+    mv::measureNumericColumns(state);
+    EXPECT_EQ(state.numericColumns, (std::vector<bool>{false, true, false, true}));
+
+    state.decimalAlign = false;
+    mv::measureNumericColumns(state);
+    EXPECT_EQ(state.numericColumns, (std::vector<bool>(4, false)));
+    DestroyWindow(state.grid);
+    state.grid = nullptr;
 }
 
 class GridTest : public ::testing::Test {
