@@ -18,10 +18,13 @@ uint64_t editKey(uint32_t record, uint32_t column) {
     return (uint64_t{record} << 20) | column;
 }
 
-// A rewritten line that starts like a comment ("#", "sep=", a lone ";" field) would be read
-// back as one and lose its cells, so such a line is written again with its first cell quoted.
-bool readsAsComment(const std::u16string& out, size_t lineStart) {
-    return isCommentLine(out, static_cast<uint32_t>(lineStart));
+// A rewritten line that would not read back as the same row is written again with its first
+// cell quoted: one that starts like a comment ("#", "sep=", a lone ";" field) would become a
+// comment and lose its cells; an empty one would vanish at the end of the text or merge with a
+// lone CR before it into one line break.
+bool needsQuotedFirstCell(const std::u16string& out, size_t lineStart, bool wroteCell) {
+    return (wroteCell && out.size() == lineStart) ||
+           isCommentLine(out, static_cast<uint32_t>(lineStart));
 }
 
 } // namespace
@@ -405,7 +408,7 @@ std::u16string CsvModel::serialize() const {
                     appendQuoted(out, cells[c], first && quoteFirst);
                     first = false;
                 }
-                if (quoteFirst || !readsAsComment(out, lineStart)) {
+                if (quoteFirst || !needsQuotedFirstCell(out, lineStart, !first)) {
                     break;
                 }
                 out.resize(lineStart);
@@ -463,7 +466,7 @@ std::u16string CsvModel::serialize() const {
                 }
                 first = false;
             }
-            if (quoteFirst || !readsAsComment(out, lineStart)) {
+            if (quoteFirst || !needsQuotedFirstCell(out, lineStart, !first)) {
                 break;
             }
             out.resize(lineStart);

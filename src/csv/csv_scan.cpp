@@ -187,8 +187,8 @@ public:
 private:
     const char16_t* text_;
     size_t size_;
-    char16_t delimiter_;
-    char16_t quote_;
+    [[maybe_unused]] char16_t delimiter_; // the plain scan only
+    [[maybe_unused]] char16_t quote_;
 #if MV_CSV_SSE2
     Classifier classifier_;
 #endif

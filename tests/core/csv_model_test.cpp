@@ -288,6 +288,12 @@ TEST(CsvModel, WritesEditsBack) {
          u"b\nq"},
         {"mixed line endings survive", u"a\r\nb\nc\rd",
          [](mv::CsvModel& m) { m.setCell(3, 0, u"D"); }, u"a\r\nb\nc\rD"},
+        {"an emptied last row stays a row", u"x\ny", [](mv::CsvModel& m) { m.setCell(1, 0, u""); },
+         u"x\n''"},
+        {"an emptied row after a lone CR does not merge into CR LF", u"a\rb\nc",
+         [](mv::CsvModel& m) { m.setCell(1, 0, u""); }, u"a\r''\nc"},
+        {"an empty inserted row of one column", u"a\n",
+         [](mv::CsvModel& m) { m.insertRowBelow(0); }, u"a\n''"},
         {"hidden rows are written", u"#h\na\n", [](mv::CsvModel& m) { m.setCell(0, 0, u"A"); },
          u"#h\nA\n"},
     };

@@ -1,0 +1,72 @@
+// Fuzz target of the filter language, the number test and the sort: no crash, numbers that agree
+// with the C library, and sorted positions that are a permutation.
+#include "table/row_view.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+void check(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+std::u16string unitsFrom(const uint8_t* data, size_t size) {
+    // Mostly the characters of numbers and operators, some arbitrary units.
+    static const char16_t alphabet[] = {u'0', u'1',  u'9', u'.', u'e', u'E', u'+', u'-',
+                                        u' ', u'\t', u'=', u'!', u'<', u'>', u'a', u'A'};
+    std::u16string text;
+    for (size_t i = 0; i < size; ++i) {
+        text += data[i] < 0xE0 ? alphabet[data[i] & 15]
+                               : static_cast<char16_t>(0xC0 + (data[i] & 0x1F) * 0x101);
+    }
+    return text;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) {
+        return 0;
+    }
+    const bool caseSensitive = (data[0] & 1) != 0;
+    const size_t split = std::min<size_t>(data[1], size - 2);
+    const std::u16string filter = unitsFrom(data + 2, split);
+    const std::u16string cell = unitsFrom(data + 2 + split, size - 2 - split);
+
+    (void)mv::matchesFilter(cell, filter, caseSensitive);
+    const mv::ColumnFilter parsed = mv::parseColumnFilter(filter, caseSensitive);
+    check(!parsed.hasNumber || parsed.op == u'<' || parsed.op == u'>');
+
+    double value = 0;
+    if (mv::parseNumber(cell, value)) {
+        std::string ascii;
+        for (const char16_t c : cell) {
+            check(c < 0x80);
+            ascii += static_cast<char>(c);
+        }
+        check(std::strtod(ascii.c_str(), nullptr) == value);
+    }
+
+    // Sort the units of the cell text as one-unit keys and check the permutation.
+    std::vector<mv::detail::SortKey> keys;
+    for (size_t i = 0; i < cell.size(); i += 2) {
+        mv::detail::SortKey key;
+        key.text = cell.substr(i, 2);
+        key.isNumber = mv::parseNumber(key.text, key.value);
+        keys.push_back(key);
+    }
+    const std::vector<uint32_t> order = mv::detail::sortPositions(keys, caseSensitive ? 1 : -1);
+    std::vector<uint32_t> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        check(sorted[i] == i);
+    }
+    return 0;
+}
