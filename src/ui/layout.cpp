@@ -17,12 +17,18 @@ namespace {
 
 constexpr UINT kPlaceFlags = SWP_NOZORDER | SWP_NOACTIVATE;
 
+// One SetWindowPos per child: moving and showing or hiding in one call keeps a layout cheap,
+// which matters at creation (ListLoadW must return at once).
 void place(HWND window, int x, int y, int width, int height, bool visible) {
     if (!isWindow(window)) {
         return;
     }
-    SetWindowPos(window, nullptr, x, y, std::max(0, width), std::max(0, height), kPlaceFlags);
-    ShowWindow(window, visible ? SW_SHOWNA : SW_HIDE);
+    UINT flags = kPlaceFlags;
+    const bool shown = (GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (visible != shown) {
+        flags |= visible ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
+    }
+    SetWindowPos(window, nullptr, x, y, std::max(0, width), std::max(0, height), flags);
 }
 
 int statusBarHeight(const ViewerState& state) {
