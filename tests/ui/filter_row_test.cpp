@@ -66,6 +66,62 @@ TEST_F(FilterRowTest, BoxesSitDirectlyAboveTheirHeaderItems) {
     }
 }
 
+TEST_F(FilterRowTest, AColumnScrolledHalfOutOfViewHasABoxOverItsVisiblePart) {
+    const std::string wide(40, 'w');
+    std::string text = "a,b,c,d,e,f\r\n";
+    for (int i = 0; i < 6; ++i) {
+        text += wide + (i < 5 ? "," : "\r\n");
+    }
+    ListerWindow narrow(500, 300);
+    OpenViewer view(writeSample(L"scroll.csv", text), 0, &narrow);
+    ASSERT_TRUE(view.load());
+    HWND grid = view.grid();
+    HWND header = ListView_GetHeader(grid);
+    const int first = ListView_GetColumnWidth(grid, 0);
+    ASSERT_GT(first, 100);
+    ListView_Scroll(grid, first / 2, 0);
+    pumpFor(20);
+    RECT client{};
+    GetClientRect(grid, &client);
+    MapWindowPoints(grid, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    RECT item{};
+    Header_GetItemRect(header, 0, &item);
+    MapWindowPoints(header, nullptr, reinterpret_cast<POINT*>(&item), 2);
+    ASSERT_LT(item.left, client.left);
+    RECT box{};
+    GetWindowRect(filterBox(view.viewer, 0), &box);
+    EXPECT_EQ(box.left, client.left);
+    EXPECT_EQ(box.right, item.right);
+    // The last column, partly right of the view, ends at the grid's edge.
+    HWND last = filterBox(view.viewer, 5);
+    Header_GetItemRect(header, 5, &item);
+    MapWindowPoints(header, nullptr, reinterpret_cast<POINT*>(&item), 2);
+    if (item.left >= client.right) {
+        EXPECT_FALSE(IsWindowVisible(last));
+    } else {
+        GetWindowRect(last, &box);
+        EXPECT_LE(box.right, client.right);
+    }
+}
+
+TEST_F(FilterRowTest, TheAlignmentSettingSetsTheBoxStyle) {
+    struct Case {
+        const char* line;
+        LONG_PTR style;
+    };
+    const Case cases[] = {{"filter-align=1", ES_RIGHT},
+                          {"filter-align=-1", ES_LEFT},
+                          {"filter-align=5", ES_CENTER},
+                          {"filter-align=0", ES_CENTER}};
+    for (const Case& c : cases) {
+        plugin().writeIni({c.line});
+        OpenViewer view(writeSample(L"align.csv", kCities));
+        ASSERT_TRUE(view.load());
+        const LONG_PTR style = GetWindowLongPtrW(filterBox(view.viewer, 0), GWL_STYLE);
+        EXPECT_EQ(style & (ES_LEFT | ES_CENTER | ES_RIGHT), c.style) << c.line;
+    }
+}
+
 TEST_F(FilterRowTest, KeysTypedInABoxStayThereAndEscapeGoesToTheGrid) {
     OpenViewer view(writeSample(L"keys.csv", kCities));
     ASSERT_TRUE(view.load());

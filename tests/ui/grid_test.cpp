@@ -109,6 +109,44 @@ TEST(GridMeasure, NumericColumnsFollowTheirSampledCells) {
     state.grid = nullptr;
 }
 
+TEST(GridMeasure, PadsAndCapsScaleWithTheDpi) {
+    mv::ViewerState state;
+    state.csvModel = std::make_unique<mv::CsvModel>();
+    mv::CsvOptions options;
+    options.delimiter = u',';
+    const std::u16string wide(200, u'w');
+    ASSERT_TRUE(state.csvModel->parse(u"title,t\r\n" + wide + u",t\r\n", options));
+    state.rowView = std::make_unique<mv::RowView>(state.csvModel.get(), true);
+    state.grid = CreateWindowExW(0, WC_LISTVIEWW, L"", WS_POPUP | LVS_REPORT | LVS_OWNERDATA, 0, 0,
+                                 400, 300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(state.grid, nullptr);
+    state.gridFont.reset(CreateFontW(-20, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                     DEFAULT_PITCH, L"Tahoma"));
+    for (const uint32_t dpi : {96u, 144u}) {
+        state.dpi = dpi;
+        state.showLineNumbers = false;
+        std::vector<int32_t> widths = mv::computeColumnWidths(state);
+        ASSERT_EQ(widths.size(), 2u);
+        EXPECT_EQ(widths[0], 300 * static_cast<int>(dpi) / 96) << dpi; // max-column-width
+        EXPECT_EQ(widths[1],
+                  24 * static_cast<int>(dpi) / 96 + fontTextWidth(state.gridFont.get(), L"t"))
+            << dpi;
+        state.showLineNumbers = true;
+        widths = mv::computeColumnWidths(state);
+        ASSERT_EQ(widths.size(), 3u);
+        EXPECT_EQ(widths[0], 12 * static_cast<int>(dpi) / 96 +
+                                 std::max(fontTextWidth(state.gridFont.get(), L"#"),
+                                          fontTextWidth(state.gridFont.get(), L"1")))
+            << dpi;
+        state.hiddenColumns = {false, true};
+        EXPECT_EQ(mv::computeColumnWidths(state)[2], 0) << dpi;
+        state.hiddenColumns.clear();
+    }
+    DestroyWindow(state.grid);
+    state.grid = nullptr;
+}
+
 class GridTest : public ::testing::Test {
 protected:
     void SetUp() override {
