@@ -676,24 +676,165 @@ std::vector<int32_t> TreeTableView::arrayPositions() const {
     return positions;
 }
 
-std::u16string TreeTableView::filterLabel(int32_t node,
-                                          const std::vector<int32_t>& positions) const {
-    if (json_ != nullptr && !positions.empty() && !json_->nodes[static_cast<size_t>(node)].hasKey) {
-        return rowLabel(node, positions[static_cast<size_t>(node)]);
+namespace {
+
+// collapseBreaks as a view: most values have no break and need no copy.
+std::u16string_view collapsedView(std::u16string_view text, std::u16string& scratch) {
+    if (text.find_first_of(u"\t\n\r") != std::u16string_view::npos) {
+        std::u16string collapsed = collapseBreaks(text);
+        scratch.swap(collapsed);
+        return scratch;
     }
-    return rowLabel(node, -1);
+    while (!text.empty() && text.back() == u' ') {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+} // namespace
+
+std::u16string_view TreeTableView::labelView(int32_t node, int32_t subIndex,
+                                             const std::vector<int32_t>* positions,
+                                             std::u16string& scratch) const {
+    const std::u16string_view none;
+    if (json_ != nullptr) {
+        const JsonNode& n = json_->nodes[static_cast<size_t>(node)];
+        if (n.hasKey) {
+            if (n.keyLength >= 2) {
+                const std::u16string_view raw =
+                    std::u16string_view(json_->text).substr(n.keyStart + 1, n.keyLength - 2);
+                if (raw.find(u'\\') == std::u16string_view::npos) {
+                    return raw;
+                }
+            }
+            scratch = keyText(*json_, node);
+            return scratch;
+        }
+        const int32_t position = subIndex >= 0 ? subIndex
+                                 : positions != nullptr && !positions->empty()
+                                     ? (*positions)[static_cast<size_t>(node)]
+                                     : -1;
+        if (position >= 0) {
+            scratch = positionLabel(position);
+            return scratch;
+        }
+        return json_->malformed ? u"<<malformed>>" : u"<<root>>";
+    }
+    const std::u16string_view text(xml_->text);
+    if (subIndex >= 0) {
+        const XmlAttribute& a = xml_->attributes[static_cast<size_t>(subIndex)];
+        return text.substr(a.nameStart, a.nameLength);
+    }
+    if (node == xml_->root) {
+        return xml_->malformed ? u"<<malformed>>" : u"#document";
+    }
+    const XmlNode& n = xml_->nodes[static_cast<size_t>(node)];
+    switch (n.kind) {
+    case XmlKind::Document:
+        return u"#DOCUMENT";
+    case XmlKind::Text:
+        return u"#TEXT";
+    case XmlKind::Comment:
+        return u"#COMMENT";
+    case XmlKind::Cdata:
+        return u"#CDATA";
+    default:
+        return n.nameLength > 0 ? text.substr(n.nameStart, n.nameLength) : none;
+    }
+}
+
+std::u16string_view TreeTableView::valueView(int32_t node, int32_t subIndex,
+                                             std::u16string& scratch) const {
+    if (json_ != nullptr) {
+        const JsonNode& n = json_->nodes[static_cast<size_t>(node)];
+        if (isContainer(n.kind)) {
+            return std::u16string_view();
+        }
+        const std::u16string_view text(json_->text);
+        const bool edited = !json_->edits.empty() && json_->edits.count(node) != 0;
+        if (!edited) {
+            if (n.kind != JsonKind::String) {
+                return collapsedView(text.substr(n.valueStart, n.valueLength), scratch);
+            }
+            if (n.valueLength >= 2) {
+                const std::u16string_view raw = text.substr(n.valueStart + 1, n.valueLength - 2);
+                if (raw.find(u'\\') == std::u16string_view::npos) {
+                    return collapsedView(raw, scratch);
+                }
+            }
+        }
+        scratch = valueText(*json_, node);
+        return collapsedView(scratch, scratch);
+    }
+    const std::u16string_view text(xml_->text);
+    const auto plain = [](std::u16string_view raw) {
+        return raw.find(u'&') == std::u16string_view::npos;
+    };
+    const auto nodeEdited = [&](int32_t index) {
+        return !xml_->nodeEdits.empty() && xml_->nodeEdits.count(index) != 0;
+    };
+    if (subIndex >= 0) {
+        const XmlAttribute& a = xml_->attributes[static_cast<size_t>(subIndex)];
+        const std::u16string_view raw = text.substr(a.valueStart, a.valueLength);
+        if ((xml_->attributeEdits.empty() || xml_->attributeEdits.count(subIndex) == 0) &&
+            plain(raw)) {
+            return collapsedView(raw, scratch);
+        }
+        scratch = attributeValue(*xml_, subIndex);
+        return collapsedView(scratch, scratch);
+    }
+    const XmlNode& n = xml_->nodes[static_cast<size_t>(node)];
+    const std::u16string_view content = text.substr(n.contentStart, n.contentLength);
+    switch (n.kind) {
+    case XmlKind::Document:
+    case XmlKind::Doctype:
+        return std::u16string_view();
+    case XmlKind::Element: {
+        if (hasNonTextChild(*xml_, node)) {
+            return std::u16string_view();
+        }
+        if (n.firstChild < 0) {
+            return std::u16string_view();
+        }
+        const XmlNode& only = xml_->nodes[static_cast<size_t>(n.firstChild)];
+        if (n.childCount == 1 && !nodeEdited(n.firstChild)) {
+            const std::u16string_view raw = text.substr(only.contentStart, only.contentLength);
+            if (plain(raw)) {
+                return collapsedView(raw, scratch);
+            }
+        }
+        scratch = elementText(*xml_, node);
+        return collapsedView(scratch, scratch);
+    }
+    case XmlKind::Text:
+        if (!nodeEdited(node) && plain(content)) {
+            return collapsedView(content, scratch);
+        }
+        break;
+    case XmlKind::Comment:
+    case XmlKind::Cdata:
+    case XmlKind::ProcessingInstruction:
+        if (!nodeEdited(node)) {
+            return collapsedView(content, scratch);
+        }
+        break;
+    default:
+        break;
+    }
+    scratch = nodeValue(*xml_, node);
+    return collapsedView(scratch, scratch);
 }
 
 bool TreeTableView::nodeMatchesFilter(int32_t node, int32_t subIndex) const {
     if (!nameFilter_.empty()) {
-        const std::u16string label =
-            subIndex >= 0 ? rowLabel(node, subIndex) : filterLabel(node, positions_);
+        const std::u16string_view label = labelView(node, subIndex, &positions_, textScratch_);
         if (!detail::passesFilter(label, nameTest_, caseSensitive_, scratch_)) {
             return false;
         }
     }
     if (!valueFilter_.empty()) {
-        if (!detail::passesFilter(rowValue(node, subIndex), valueTest_, caseSensitive_, scratch_)) {
+        const std::u16string_view value = valueView(node, subIndex, textScratch_);
+        if (!detail::passesFilter(value, valueTest_, caseSensitive_, scratch_)) {
             return false;
         }
     }
@@ -751,20 +892,29 @@ void TreeTableView::setOutlineFilter(int32_t column, std::u16string_view text, b
 
 bool TreeTableView::expandMatches(std::u16string_view text) {
     const std::u16string needle = lowered(std::u16string(text));
-    const auto contains = [&](std::u16string haystack) {
-        return lowered(std::move(haystack)).find(needle) != std::u16string::npos;
+    std::u16string found;
+    std::u16string lower;
+    const auto contains = [&](std::u16string_view haystack) {
+        lower.resize(haystack.size());
+        for (size_t i = 0; i < haystack.size(); ++i) {
+            const char16_t c = haystack[i];
+            lower[i] = c < 0x80 ? (c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c)
+                                : platform::lowerChar(c);
+        }
+        return lower.find(needle) != std::u16string::npos;
     };
     const std::vector<int32_t> positions = arrayPositions();
     bool changed = false;
     const int32_t count = nodeCount();
     for (int32_t i = 0; i < count; ++i) {
-        bool match = contains(filterLabel(i, positions)) || contains(rowValue(i, -1));
+        bool match =
+            contains(labelView(i, -1, &positions, found)) || contains(valueView(i, -1, found));
         if (!match && xml_ != nullptr) {
             const XmlNode& n = xml_->nodes[static_cast<size_t>(i)];
             for (uint32_t a = 0; a < n.attributeCount && !match; ++a) {
                 const int32_t attribute = n.firstAttribute + static_cast<int32_t>(a);
-                match = contains(attributeName(*xml_, attribute)) ||
-                        contains(attributeValue(*xml_, attribute));
+                match = contains(labelView(i, attribute, nullptr, found)) ||
+                        contains(valueView(i, attribute, found));
             }
         }
         if (!match) {

@@ -144,7 +144,13 @@ private:
     bool nodeHasChildren(int32_t node) const;
     int32_t parentOf(int32_t node) const;
     bool nodeMatchesFilter(int32_t node, int32_t subIndex) const;
-    std::u16string filterLabel(int32_t node, const std::vector<int32_t>& positions) const;
+    // rowLabel and rowValue as views into the document text where no decoding is needed, else
+    // into `scratch`; JSON array elements are named by their position when `positions` holds
+    // them (the filter and the search name them as their rows show them).
+    std::u16string_view labelView(int32_t node, int32_t subIndex,
+                                  const std::vector<int32_t>* positions,
+                                  std::u16string& scratch) const;
+    std::u16string_view valueView(int32_t node, int32_t subIndex, std::u16string& scratch) const;
     std::vector<int32_t> arrayPositions() const;
     bool markAncestors(int32_t node);
 
@@ -161,7 +167,8 @@ private:
     std::vector<int32_t> positions_; // JSON array positions while a name filter is set
     ColumnFilter nameTest_;          // the two filters, parsed once per change
     ColumnFilter valueTest_;
-    mutable std::u16string scratch_; // lower-cased texts while filtering
+    mutable std::u16string scratch_;     // lower-cased texts while filtering
+    mutable std::u16string textScratch_; // decoded texts while filtering
     bool caseSensitive_ = false;
     bool capped_ = false;
 };
