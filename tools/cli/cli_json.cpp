@@ -1,5 +1,6 @@
 // The command line for JSON and JSON Lines files: info, source and edit.
 #include "cli.h"
+#include "tree_commands.h"
 
 #include "config/settings_store.h"
 #include "doc/file_io.h"
@@ -170,6 +171,10 @@ int runJsonCommand(const Invocation& invocation) {
     }
     if (invocation.command == "edit") {
         return edit(invocation);
+    }
+    if (isTreeCommand(invocation.command)) {
+        const std::unique_ptr<JsonDocument> doc = load(invocation);
+        return doc ? runJsonTreeCommand(invocation, *doc) : ExitLoadFailed;
     }
     writeErr(u"This command is not available for JSON files yet.\n");
     return ExitUsage;

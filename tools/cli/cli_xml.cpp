@@ -1,5 +1,6 @@
 // The command line for XML files: info, source and edit.
 #include "cli.h"
+#include "tree_commands.h"
 
 #include "config/settings_store.h"
 #include "doc/file_io.h"
@@ -149,6 +150,10 @@ int runXmlCommand(const Invocation& invocation) {
     }
     if (invocation.command == "edit") {
         return edit(invocation);
+    }
+    if (isTreeCommand(invocation.command)) {
+        const std::unique_ptr<XmlDocument> doc = load(invocation);
+        return doc ? runXmlTreeCommand(invocation, *doc) : ExitLoadFailed;
     }
     writeErr(u"This command is not available for XML files yet.\n");
     return ExitUsage;

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Black-box tests of the outline and record-table commands for JSON and XML, with the --ini
+# settings they read.
+set -u
+mirovel=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+tab=$'\t'
+
+check() { # name expected actual
+    if [ "$2" != "$3" ]; then
+        echo "FAIL: $1"
+        echo "  expected: $(printf '%s' "$2" | od -c | head -8)"
+        echo "  actual:   $(printf '%s' "$3" | od -c | head -8)"
+        failures=$((failures + 1))
+    fi
+}
+
+printf '{"shop":{"items":[{"name":"a\\tb","price":5},{"name":"B","cost":7}],"unitPrice":3},"e":[]}' >"$work/s.json"
+check "JSON outline: indentation, name, value, summary" "<<root>>${tab}${tab}2 items
+  shop${tab}${tab}2 items
+    items${tab}${tab}2 items
+      [0]${tab}${tab}2 items
+        name${tab}a b${tab}
+        price${tab}5${tab}
+      [1]${tab}${tab}2 items
+        name${tab}B${tab}
+        cost${tab}7${tab}
+    unitPrice${tab}3${tab}
+  e${tab}${tab}[ ]" "$("$mirovel" outline "$work/s.json")"
+
+check "name filter keeps matches and their ancestors" "<<root>>${tab}${tab}2 items
+  shop${tab}${tab}2 items
+    items${tab}${tab}2 items
+      [0]${tab}${tab}2 items
+        price${tab}5${tab}
+    unitPrice${tab}3${tab}" "$("$mirovel" outline "$work/s.json" --filter-name price)"
+
+check "value filter: equals" "<<root>>${tab}${tab}2 items
+  shop${tab}${tab}2 items
+    items${tab}${tab}2 items
+      [1]${tab}${tab}2 items
+        cost${tab}7${tab}" "$("$mirovel" outline "$work/s.json" --filter-value '=7')"
+
+check "filters ignore case by default" "        name${tab}B${tab}" \
+    "$("$mirovel" outline "$work/s.json" --filter-value '=b' | tail -1)"
+printf '[mirovel]\nfilter-case-sensitive=1\n' >"$work/cs.ini"
+check "filter-case-sensitive" "" \
+    "$("$mirovel" --ini "$work/cs.ini" outline "$work/s.json" --filter-value '=b')"
+
+printf '{"a":{"b":{"c":{"d":1}}}}' >"$work/deep.json"
+printf '[mirovel]\noutline-expand-max=1\n' >"$work/one.ini"
+check "outline-expand-max limits the opening" "3" \
+    "$("$mirovel" --ini "$work/one.ini" outline "$work/deep.json" | wc -l | tr -d ' ')"
+check "--expand-all opens everything" "5" \
+    "$("$mirovel" --ini "$work/one.ini" outline "$work/deep.json" --expand-all | wc -l | tr -d ' ')"
+
+check "table defaults to the record array" "name${tab}price${tab}cost
+a\\tb${tab}5${tab}N/A
+B${tab}N/A${tab}7" "$("$mirovel" table "$work/s.json")"
+printf '[mirovel]\nmissing-attribute-value=-\nskip-attributes-scan=1\n' >"$work/m.ini"
+check "missing-attribute-value and skip-attributes-scan" "name${tab}price
+a\\tb${tab}5
+B${tab}-" "$("$mirovel" --ini "$work/m.ini" table "$work/s.json")"
+check "table --node of an object" "Attribute${tab}Value
+items${tab}[Array]
+unitPrice${tab}3" "$("$mirovel" table "$work/s.json" --node '$.shop')"
+check "table with filter and sort" "name${tab}price${tab}cost
+B${tab}N/A${tab}7
+a\\tb${tab}5${tab}N/A" "$("$mirovel" table "$work/s.json" --sort 1:desc)"
+"$mirovel" table "$work/s.json" --node '$.none' >/dev/null 2>&1
+check "unknown node is a usage error" 2 $?
+"$mirovel" outline "$work/s.json" --bogus >/dev/null 2>&1
+check "unknown outline option is a usage error" 2 $?
+
+printf '{"a":1}\n{"a":2}\n' >"$work/l.jsonl"
+check "JSON Lines outline" "<<root>>${tab}${tab}2 items
+  [0]${tab}${tab}1 item
+    a${tab}1${tab}
+  [1]${tab}${tab}1 item
+    a${tab}2${tab}" "$("$mirovel" outline "$work/l.jsonl")"
+check "JSON Lines table" "a
+1
+2" "$("$mirovel" table "$work/l.jsonl")"
+
+printf '<?xml version="1.0"?>\n<list name="L">\n <item id="1"><name>a</name></item>\n <item id="2"><price>3</price></item>\n <!--end-->\n</list>\n' >"$work/l.xml"
+check "XML outline" "#document${tab}${tab}
+  list${tab}${tab}L
+    name${tab}L${tab}
+    item${tab}${tab}1
+      id${tab}1${tab}
+      name${tab}a${tab}
+    item${tab}${tab}2
+      id${tab}2${tab}
+      price${tab}3${tab}
+    #COMMENT${tab}end${tab}" "$("$mirovel" outline "$work/l.xml")"
+check "XML table of the repeated elements" "@id${tab}name${tab}price
+1${tab}a${tab}
+2${tab}${tab}3" "$("$mirovel" table "$work/l.xml")"
+check "XML table --node in the Key/Value layout" "Key${tab}Value
+@id${tab}1
+name${tab}a" "$("$mirovel" table "$work/l.xml" --node '/list/item[1]')"
+check "XML attribute filter" "#document${tab}${tab}
+  list${tab}${tab}L
+    item${tab}${tab}2
+      id${tab}2${tab}" "$("$mirovel" outline "$work/l.xml" --filter-value '=2')"
+
+printf '<r><i>' >"$work/bad.xml"
+check "malformed XML" "<<malformed>>" "$("$mirovel" outline "$work/bad.xml" | head -1 | cut -f1)"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failure(s)"
+    exit 1
+fi
+echo "all outline CLI tests passed"
