@@ -36,6 +36,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineserver -w || true
 fi
 wineserver -p
+# Start the prefix's services now, detached from every pipe, rather than from the first test.
+wine wineboot </dev/null >/dev/null 2>&1 || true
 
 # One summary over all three build folders.
 cat > build/CTestTestfile.cmake <<'CTEST'

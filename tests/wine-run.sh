@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs one Windows program under Wine with the build's own prefix, quietly and in English.
-set -eu
+set -u
 exe=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 shift
 bin_dir=$(dirname "$exe")
@@ -11,4 +11,12 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 # The C locale is English to Wine: ANSI code page 1252, as the POSIX layer assumes.
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 cd "$bin_dir"
-exec wine "$exe" "$@"
+# The program's output goes through a file, not straight into the caller's pipe: Wine services
+# that the first program starts (wineserver, services.exe, explorer.exe) inherit its output
+# handles and outlive it, and a pipe they hold open would keep ctest waiting until the timeout.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+wine "$exe" "$@" </dev/null >"$log" 2>&1
+status=$?
+cat "$log"
+exit $status

@@ -13,6 +13,8 @@ namespace {
 
 constexpr char16_t Replacement = 0xFFFD;
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the decoder reads words in LE order");
+
 // Widens the ASCII run at `in` into `out`; returns how many bytes it took (stops before the
 // first byte of 80 hex or more, or near the end).
 inline size_t widenAscii(const unsigned char* in, size_t length, char16_t* out) {
@@ -153,7 +155,75 @@ std::u16string utf8ToText(const char* bytes, size_t length) {
 }
 
 bool utf8ToTextStrict(const char* bytes, size_t length, std::u16string& text) {
-    return decode<true>(bytes, length, text);
+    // The text is built from chunks decoded into a buffer on the stack: appending a chunk writes
+    // each unit once, where sizing the string first would write everything twice.
+    constexpr size_t Chunk = 8192;
+    char16_t buffer[Chunk];
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes);
+    text.clear();
+    text.reserve(length);
+    size_t i = 0;
+    while (i < length) {
+        size_t o = 0;
+        while (i < length && o + 2 <= Chunk) {
+            if (in[i] < 0x80) {
+                const size_t room = Chunk - o;
+                const size_t run =
+                    widenAscii(in + i, length - i < room ? length - i : room, buffer + o);
+                i += run;
+                o += run;
+                continue;
+            }
+            if (i + 4 <= length) {
+                // One 32-bit load holds the whole sequence; the masks check the lead and the
+                // continuation bytes at once (the bytes are in little-endian order).
+                uint32_t w;
+                std::memcpy(&w, in + i, 4);
+                if ((w & 0xC0E0u) == 0x80C0u) {
+                    if ((w & 0x1Eu) == 0) {
+                        return false; // C0 and C1: overlong
+                    }
+                    buffer[o++] = static_cast<char16_t>(((w & 0x1Fu) << 6) | ((w >> 8) & 0x3Fu));
+                    i += 2;
+                    continue;
+                }
+                if ((w & 0xC0C0F0u) == 0x8080E0u) {
+                    const uint32_t c =
+                        ((w & 0x0Fu) << 12) | (((w >> 8) & 0x3Fu) << 6) | ((w >> 16) & 0x3Fu);
+                    if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) {
+                        return false;
+                    }
+                    buffer[o++] = static_cast<char16_t>(c);
+                    i += 3;
+                    continue;
+                }
+                if ((w & 0xC0C0C0F8u) == 0x808080F0u) {
+                    uint32_t c = ((w & 0x07u) << 18) | (((w >> 8) & 0x3Fu) << 12) |
+                                 (((w >> 16) & 0x3Fu) << 6) | ((w >> 24) & 0x3Fu);
+                    if (c < 0x10000 || c > 0x10FFFF) {
+                        return false;
+                    }
+                    c -= 0x10000;
+                    buffer[o++] = static_cast<char16_t>(0xD800 + (c >> 10));
+                    buffer[o++] = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+                    i += 4;
+                    continue;
+                }
+                return false;
+            }
+            // The last bytes of the input, where a 32-bit load would read past the end.
+            std::u16string tail;
+            if (!decode<true>(bytes + i, length - i, tail)) {
+                return false;
+            }
+            for (const char16_t unit : tail) {
+                buffer[o++] = unit;
+            }
+            i = length;
+        }
+        text.append(buffer, o);
+    }
+    return true;
 }
 
 std::string textToUtf8(std::u16string_view text) {
