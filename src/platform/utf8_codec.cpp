@@ -16,7 +16,8 @@ constexpr char16_t Replacement = 0xFFFD;
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the decoder reads words in LE order");
 
 // Widens the ASCII run at `in` into `out`; returns how many bytes it took (stops before the
-// first byte of 80 hex or more, or near the end).
+// first byte of 80 hex or more). Blocks are stored whole, so units after the run (but never
+// beyond `length` of them) are overwritten as well.
 inline size_t widenAscii(const unsigned char* in, size_t length, char16_t* out) {
     size_t i = 0;
 #if defined(__SSE2__)
@@ -24,29 +25,27 @@ inline size_t widenAscii(const unsigned char* in, size_t length, char16_t* out) 
     while (i + 32 <= length) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 16));
-        if (_mm_movemask_epi8(_mm_or_si128(a, b)) != 0) {
-            break;
-        }
         auto* o = reinterpret_cast<__m128i*>(out + i);
         _mm_storeu_si128(o, _mm_unpacklo_epi8(a, zero));
         _mm_storeu_si128(o + 1, _mm_unpackhi_epi8(a, zero));
         _mm_storeu_si128(o + 2, _mm_unpacklo_epi8(b, zero));
         _mm_storeu_si128(o + 3, _mm_unpackhi_epi8(b, zero));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(a)) |
+                              (static_cast<unsigned>(_mm_movemask_epi8(b)) << 16);
+        if (mask != 0) {
+            return i + static_cast<unsigned>(__builtin_ctz(mask));
+        }
         i += 32;
     }
-    while (i + 16 <= length) {
+    if (i + 16 <= length) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        const int mask = _mm_movemask_epi8(a);
-        if (mask != 0) {
-            const int ascii = __builtin_ctz(static_cast<unsigned>(mask));
-            for (int k = 0; k < ascii; ++k) {
-                out[i + k] = in[i + k];
-            }
-            return i + ascii;
-        }
         auto* o = reinterpret_cast<__m128i*>(out + i);
         _mm_storeu_si128(o, _mm_unpacklo_epi8(a, zero));
         _mm_storeu_si128(o + 1, _mm_unpackhi_epi8(a, zero));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(a));
+        if (mask != 0) {
+            return i + static_cast<unsigned>(__builtin_ctz(mask));
+        }
         i += 16;
     }
 #endif
