@@ -13,6 +13,20 @@ namespace mv {
 
 namespace detail {
 
+namespace {
+
+inline bool isBlank(char16_t c) {
+    return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t';
+}
+inline bool isDigitUnit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+inline bool isHexUnit(char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+} // namespace
+
 // The cursor over one stretch of the text; nothing at or beyond `end` is read. The recursion
 // in parseValue/parseContainer is one pair of calls per nesting level, and both keep their
 // state here so that a level costs little stack (513 levels must fit the loader thread).
@@ -28,13 +42,22 @@ public:
     uint32_t pos() const { return pos_; }
     bool atEnd() const { return pos_ >= end_; }
 
-    void skipSpaceAndComments();
+    // Most calls find a token right away; only blanks and comments take the slow path.
+    void skipSpaceAndComments() {
+        if (pos_ < end_ && text_[pos_] > u' ' && text_[pos_] != u'/')
+            return;
+        skipSpaceAndCommentsSlow();
+    }
     int32_t parseValue(int32_t parent, bool member, uint32_t keyStart, uint32_t keyLength,
                        int32_t depth);
 
 private:
+    void skipBlanks();
+    void skipSpaceAndCommentsSlow();
     bool lexString();
     bool lexNumber();
+    int32_t parseScalar(int32_t parent, bool member, uint32_t keyStart, uint32_t keyLength);
+    uint32_t skipDigits(uint32_t p) const;
     bool parseContainer(int32_t index, bool isObject, int32_t depth);
     int32_t append(JsonKind kind, int32_t parent, bool member, uint32_t keyStart,
                    uint32_t keyLength, uint32_t valueStart, uint32_t valueLength);
@@ -47,23 +70,10 @@ private:
     uint32_t end_ = 0;
 };
 
-namespace {
-
-inline bool isBlank(char16_t c) {
-    return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t';
-}
-inline bool isDigitUnit(char16_t c) {
-    return c >= u'0' && c <= u'9';
-}
-inline bool isHexUnit(char16_t c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-
-} // namespace
-
 // Grows by extrapolating the node density seen so far, so that a large document usually
-// reaches its final size in one or two moves; never less than doubling, never more than four
-// times, so a text that only looks dense early cannot make us reserve wildly.
+// reaches its final size in one or two moves; never less than doubling, and never more than
+// eight times the nodes that really exist, so a text that only looks dense early cannot make
+// us reserve wildly (the 1 GB run of '[' stops at the depth limit with a small table).
 void JsonParser::grow() {
     const size_t size = nodes_.size();
     size_t target = size < 1024 ? 1024 : size * 2;
@@ -71,7 +81,7 @@ void JsonParser::grow() {
         const double perUnit = double(size) / double(pos_);
         const size_t estimate = size_t(perUnit * double(textLength_) * 1.05) + 1024;
         if (estimate > target)
-            target = estimate < size * 4 ? estimate : size * 4;
+            target = estimate < size * 8 ? estimate : size * 8;
     }
     nodes_.reserve(target);
 }
@@ -80,7 +90,9 @@ inline int32_t JsonParser::append(JsonKind kind, int32_t parent, bool member, ui
                                   uint32_t keyLength, uint32_t valueStart, uint32_t valueLength) {
     if (nodes_.size() == nodes_.capacity())
         grow();
-    JsonNode node;
+    // Filled in place: a record built on the stack and copied in costs a store-forwarding
+    // stall per node.
+    JsonNode& node = nodes_.emplace_back();
     node.kind = kind;
     node.hasKey = member ? 1 : 0;
     node.keyStart = keyStart;
@@ -88,14 +100,36 @@ inline int32_t JsonParser::append(JsonKind kind, int32_t parent, bool member, ui
     node.valueStart = valueStart;
     node.valueLength = valueLength;
     node.parent = parent;
-    nodes_.push_back(node);
     return int32_t(nodes_.size() - 1);
 }
 
-void JsonParser::skipSpaceAndComments() {
+// Blanks come in runs (indentation after a line break), so they are skipped eight at a time.
+inline void JsonParser::skipBlanks() {
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi16(u' ');
+    const __m128i lineFeed = _mm_set1_epi16(u'\n');
+    const __m128i carriageReturn = _mm_set1_epi16(u'\r');
+    const __m128i tab = _mm_set1_epi16(u'\t');
+    while (end_ - pos_ >= 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_ + pos_));
+        const __m128i blank = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(chunk, space), _mm_cmpeq_epi16(chunk, lineFeed)),
+            _mm_or_si128(_mm_cmpeq_epi16(chunk, carriageReturn), _mm_cmpeq_epi16(chunk, tab)));
+        const unsigned other = unsigned(_mm_movemask_epi8(blank)) ^ 0xFFFFu;
+        if (other != 0) {
+            pos_ += uint32_t(__builtin_ctz(other) / 2);
+            return;
+        }
+        pos_ += 8;
+    }
+#endif
+    while (pos_ < end_ && isBlank(text_[pos_]))
+        ++pos_;
+}
+
+void JsonParser::skipSpaceAndCommentsSlow() {
     for (;;) {
-        while (pos_ < end_ && isBlank(text_[pos_]))
-            ++pos_;
+        skipBlanks();
         if (end_ - pos_ < 2 || text_[pos_] != u'/')
             return;
         const char16_t next = text_[pos_ + 1];
@@ -167,24 +201,42 @@ bool JsonParser::lexString() {
     }
 }
 
+// Fractions and long integers are runs of digits: eight at a time where the text allows.
+inline uint32_t JsonParser::skipDigits(uint32_t p) const {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_set1_epi16(u'0');
+    const __m128i nine = _mm_set1_epi16(9);
+    while (end_ - p >= 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_ + p));
+        // c - '0' as an unsigned 16-bit value is at most 9 exactly for a digit.
+        const __m128i over = _mm_subs_epu16(_mm_sub_epi16(chunk, zero), nine);
+        const unsigned other =
+            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(over, _mm_setzero_si128()))) ^ 0xFFFFu;
+        if (other != 0)
+            return p + uint32_t(__builtin_ctz(other) / 2);
+        p += 8;
+    }
+#endif
+    while (p < end_ && isDigitUnit(text_[p]))
+        ++p;
+    return p;
+}
+
 bool JsonParser::lexNumber() {
     uint32_t p = pos_;
     if (text_[p] == u'-')
         ++p;
     if (p >= end_ || !isDigitUnit(text_[p]))
         return false;
-    if (text_[p] == u'0') {
+    if (text_[p] == u'0')
         ++p;
-    } else {
-        while (p < end_ && isDigitUnit(text_[p]))
-            ++p;
-    }
+    else
+        p = skipDigits(p + 1);
     if (p < end_ && text_[p] == u'.') {
         ++p;
         if (p >= end_ || !isDigitUnit(text_[p]))
             return false;
-        while (p < end_ && isDigitUnit(text_[p]))
-            ++p;
+        p = skipDigits(p + 1);
     }
     if (p < end_ && (text_[p] == u'e' || text_[p] == u'E')) {
         ++p;
@@ -192,30 +244,18 @@ bool JsonParser::lexNumber() {
             ++p;
         if (p >= end_ || !isDigitUnit(text_[p]))
             return false;
-        while (p < end_ && isDigitUnit(text_[p]))
-            ++p;
+        p = skipDigits(p + 1);
     }
     pos_ = p;
     return true;
 }
 
-int32_t JsonParser::parseValue(int32_t parent, bool member, uint32_t keyStart, uint32_t keyLength,
-                               int32_t depth) {
-    if (depth > maxJsonDepth || pos_ >= end_)
-        return -1;
+// A scalar at the cursor (not at the end); -1 when the token is not a value.
+inline int32_t JsonParser::parseScalar(int32_t parent, bool member, uint32_t keyStart,
+                                       uint32_t keyLength) {
     const uint32_t start = pos_;
     const char16_t c = text_[start];
     switch (c) {
-    case u'{':
-    case u'[': {
-        const bool isObject = c == u'{';
-        const int32_t index = append(isObject ? JsonKind::Object : JsonKind::Array, parent, member,
-                                     keyStart, keyLength, start, 0);
-        if (!parseContainer(index, isObject, depth))
-            return -1;
-        nodes_[size_t(index)].valueLength = pos_ - start;
-        return index;
-    }
     case u'"':
         if (!lexString())
             return -1;
@@ -252,6 +292,23 @@ int32_t JsonParser::parseValue(int32_t parent, bool member, uint32_t keyStart, u
     }
 }
 
+int32_t JsonParser::parseValue(int32_t parent, bool member, uint32_t keyStart, uint32_t keyLength,
+                               int32_t depth) {
+    if (depth > maxJsonDepth || pos_ >= end_)
+        return -1;
+    const uint32_t start = pos_;
+    const char16_t c = text_[start];
+    if (c != u'{' && c != u'[')
+        return parseScalar(parent, member, keyStart, keyLength);
+    const bool isObject = c == u'{';
+    const int32_t index = append(isObject ? JsonKind::Object : JsonKind::Array, parent, member,
+                                 keyStart, keyLength, start, 0);
+    if (!parseContainer(index, isObject, depth))
+        return -1;
+    nodes_[size_t(index)].valueLength = pos_ - start;
+    return index;
+}
+
 // At the opening bracket of the node `index`; on success the cursor is past its closer.
 bool JsonParser::parseContainer(int32_t index, bool isObject, int32_t depth) {
     const char16_t closer = isObject ? u'}' : u']';
@@ -280,7 +337,14 @@ bool JsonParser::parseContainer(int32_t index, bool isObject, int32_t depth) {
             ++pos_;
         }
         skipSpaceAndComments();
-        const int32_t child = parseValue(index, isObject, keyStart, keyLength, depth + 1);
+        // Scalars are handled here rather than one call deeper: most children are scalars.
+        int32_t child = -1;
+        if (pos_ < end_ && text_[pos_] != u'{' && text_[pos_] != u'[') {
+            if (depth + 1 <= maxJsonDepth)
+                child = parseScalar(index, isObject, keyStart, keyLength);
+        } else {
+            child = parseValue(index, isObject, keyStart, keyLength, depth + 1);
+        }
         if (child < 0)
             return false;
         if (previous < 0)
@@ -288,8 +352,7 @@ bool JsonParser::parseContainer(int32_t index, bool isObject, int32_t depth) {
         else
             nodes_[size_t(previous)].nextSibling = child;
         previous = child;
-        ++count;
-        nodes_[size_t(index)].childCount = count;
+        nodes_[size_t(index)].childCount = ++count;
         skipSpaceAndComments();
         if (pos_ >= end_)
             return false;

@@ -1,0 +1,237 @@
+// JSON benchmarks: decode plus parse beside simdjson (DOM) and RapidJSON, and the pretty writer.
+#include "bench_support.h"
+
+#include "doc/file_io.h"
+#include "doc/text_encoding.h"
+#include "json/json_document.h"
+#include "json/json_writer.h"
+
+#ifdef MV_HAVE_SIMDJSON
+#include <simdjson.h>
+#endif
+#ifdef MV_HAVE_RAPIDJSON
+#include <rapidjson/document.h>
+#endif
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using mv::bench::bestSeconds;
+
+std::u16string widen(const std::string& text) {
+    return std::u16string(text.begin(), text.end());
+}
+
+bool readFile(const std::string& path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+// One record as an API dump would hold it: ids, names with escapes and non-ASCII text,
+// numbers, booleans, null, a nested object and a small array.
+int record(char* buffer, size_t size, unsigned i, bool pretty) {
+    const char* format =
+        pretty ? "    {\n"
+                 "      \"id\": %u,\n"
+                 "      \"name\": \"user \\\"%u\\\" caf\xC3\xA9\",\n"
+                 "      \"score\": %u.%02u,\n"
+                 "      \"active\": %s,\n"
+                 "      \"parent\": null,\n"
+                 "      \"tags\": [\"alpha\", \"beta\", \"\xE4\xB8\x96\xE7\x95\x8C\"],\n"
+                 "      \"geo\": {\"lat\": -%u.125, \"lon\": %u.5e-3}\n"
+                 "    }"
+               : "{\"id\":%u,\"name\":\"user \\\"%u\\\" caf\xC3\xA9\",\"score\":%u.%02u,"
+                 "\"active\":%s,\"parent\":null,\"tags\":[\"alpha\",\"beta\","
+                 "\"\xE4\xB8\x96\xE7\x95\x8C\"],\"geo\":{\"lat\":-%u.125,\"lon\":%u.5e-3}}";
+    return std::snprintf(buffer, size, format, i, i, i % 1000, i % 100,
+                         (i & 1) != 0 ? "true" : "false", i % 90, i % 180);
+}
+
+// About `size` bytes of pretty JSON (an object holding one array of records) or of JSON
+// Lines; made once and kept in the data folder.
+std::string generated(size_t size, bool lines, std::string& path) {
+    path = mv::bench::dataDir() + (lines ? "/jsonl-generated-" : "/json-generated-") +
+           std::to_string(size >> 20) + (lines ? "m.jsonl" : "m.json");
+    std::string bytes;
+    if (readFile(path, bytes) && bytes.size() >= size)
+        return bytes;
+    bytes.clear();
+    bytes.reserve(size + 4096);
+    if (!lines)
+        bytes += "{\n  \"records\": [\n";
+    char buffer[1024];
+    for (unsigned i = 0; bytes.size() < size; ++i) {
+        if (!lines && i > 0)
+            bytes += ",\n";
+        const int n = record(buffer, sizeof buffer, i, !lines);
+        bytes.append(buffer, size_t(n));
+        if (lines)
+            bytes += '\n';
+    }
+    if (!lines)
+        bytes += "\n  ]\n}\n";
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    return bytes;
+}
+
+// What the loader does after reading: decode, then parse.
+bool decodeAndParse(const std::string& bytes, bool lines, mv::JsonDocument& doc) {
+    mv::TextEncoding encoding{u"UTF-8", false, 0};
+    std::u16string text = mv::decodeText(bytes.data(), bytes.size(), mv::DecodeOptions{}, encoding);
+    doc.encoding = encoding;
+    return mv::parseJsonText(doc, std::move(text), lines, 0);
+}
+
+uint64_t residentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
+    }
+    return 0;
+}
+
+void loadJob(const std::string& job, const std::string& bytes, const std::string& path, bool lines,
+             int repeats) {
+    const double mb = double(bytes.size()) / 1e6;
+    size_t nodes = 0;
+    double decodeOnly = bestSeconds(repeats, [&] {
+        mv::TextEncoding encoding{u"UTF-8", false, 0};
+        std::u16string text =
+            mv::decodeText(bytes.data(), bytes.size(), mv::DecodeOptions{}, encoding);
+        nodes = text.size();
+    });
+    const double ours = bestSeconds(repeats, [&] {
+        mv::JsonDocument doc;
+        if (!decodeAndParse(bytes, lines, doc))
+            std::fprintf(stderr, "%s: not a valid JSON document\n", job.c_str());
+        nodes = doc.nodes.size();
+    });
+    std::vector<std::pair<std::string, double>> peers;
+#ifdef MV_HAVE_SIMDJSON
+    {
+        // The padded copy simdjson needs is made outside the timing.
+        const simdjson::padded_string padded(bytes.data(), bytes.size());
+        simdjson::dom::parser parser;
+        const double seconds = bestSeconds(repeats, [&] {
+            if (lines) {
+                simdjson::dom::document_stream stream;
+                if (parser.parse_many(padded, 1 << 20).get(stream) == simdjson::SUCCESS) {
+                    size_t count = 0;
+                    for (auto element : stream)
+                        count += element.error() == simdjson::SUCCESS;
+                    if (count == 0)
+                        std::fprintf(stderr, "%s: simdjson read nothing\n", job.c_str());
+                }
+            } else {
+                simdjson::dom::element root;
+                if (parser.parse(padded).get(root) != simdjson::SUCCESS)
+                    std::fprintf(stderr, "%s: simdjson refused the file\n", job.c_str());
+            }
+        });
+        peers.emplace_back("simdjson", mb / seconds);
+    }
+#endif
+#ifdef MV_HAVE_RAPIDJSON
+    {
+        const double seconds = bestSeconds(repeats, [&] {
+            if (lines) {
+                size_t start = 0;
+                while (start < bytes.size()) {
+                    size_t end = bytes.find('\n', start);
+                    if (end == std::string::npos)
+                        end = bytes.size();
+                    if (end > start) {
+                        rapidjson::Document doc;
+                        doc.Parse(bytes.data() + start, end - start);
+                    }
+                    start = end + 1;
+                }
+            } else {
+                rapidjson::Document doc;
+                doc.Parse(bytes.data(), bytes.size());
+                if (doc.HasParseError())
+                    std::fprintf(stderr, "%s: RapidJSON refused the file\n", job.c_str());
+            }
+        });
+        peers.emplace_back("rapidjson", mb / seconds);
+    }
+#endif
+    // Peak memory of the real loader (read, decode, parse) over what was resident before.
+    double peak = -1;
+    if (!path.empty()) {
+        mv::bench::resetPeak();
+        const uint64_t before = residentBytes();
+        std::u16string error;
+        const auto doc = mv::loadJsonDocument(widen(path), 0, 0, mv::DecodeOptions{}, error);
+        const uint64_t after = mv::bench::peakBytes();
+        peak = double(after > before ? after - before : 0) / double(bytes.size());
+    }
+    std::printf("  %s: %.1f MB, %zu nodes, decode alone %.0f MB/s\n", job.c_str(), mb, nodes,
+                mb / decodeOnly);
+    mv::bench::report(job, mb / ours, "MB/s", peers, peak);
+}
+
+void writeJob(const std::string& bytes) {
+    mv::JsonDocument doc;
+    if (!decodeAndParse(bytes, false, doc))
+        return;
+    size_t units = 0;
+    const double seconds = bestSeconds(3, [&] {
+        std::u16string out;
+        mv::writePrettyJson(doc, out, doc.root, 0);
+        units = out.size();
+    });
+    const double mb = double(units) * 2 / 1e6;
+    std::printf("  json.write-pretty: %.1f MB of UTF-16 output (%.1f M characters), %.0f M "
+                "characters/s\n",
+                mb, double(units) / 1e6, double(units) / 1e6 / seconds);
+    mv::bench::report("json.write-pretty", mb / seconds, "MB/s", {});
+}
+
+} // namespace
+
+int main() {
+    std::printf("JSON: decode plus parse, MB/s of file (higher is better)\n");
+    const char* corpus = std::getenv("MV_CORPUS_DIR");
+    // The corpora sit beside the checkout, as for the tests.
+    const std::string corpusDir =
+        corpus != nullptr ? std::string(corpus)
+                          : (fs::path(__FILE__).parent_path() / "../../shared/corpus").string();
+    const char* names[] = {"twitter", "citm_catalog", "canada", "gsoc-2018"};
+    for (const char* name : names) {
+        const std::string path = corpusDir + "/simdjson-data/jsonexamples/" + name + ".json";
+        std::string bytes;
+        if (!readFile(path, bytes)) {
+            std::printf("  json.load.%s: %s not found, skipped\n", name, path.c_str());
+            continue;
+        }
+        loadJob(std::string("json.load.") + name, bytes, path, false, 20);
+    }
+    const size_t size = size_t(500e6 * mv::bench::sizeScale());
+    {
+        std::string path;
+        const std::string bytes = generated(size, false, path);
+        loadJob("json.load.generated", bytes, path, false, 3);
+        writeJob(bytes);
+    }
+    {
+        std::string path;
+        const std::string bytes = generated(size, true, path);
+        loadJob("jsonl.load.generated", bytes, path, true, 3);
+    }
+    return 0;
+}
