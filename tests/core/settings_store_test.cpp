@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using mv::test::TempDir;
 
 namespace {
@@ -117,6 +119,19 @@ TEST_F(SettingsStoreTest, BadFilesContributeNothing) {
     mv::detail::resetSettingsStore();
     mv::setPluginIniPath(dir.path());
     EXPECT_EQ(mv::getSettingString(u"k", u"d"), u"d");
+
+    // A file beyond the hard ceiling of reading (sparse, so it costs no disk).
+    mv::detail::resetSettingsStore();
+    const std::u16string huge = pluginIni("[mirovel]\nk=v\n");
+    std::error_code ec;
+#ifdef _WIN32
+    std::filesystem::resize_file(std::wstring(huge.begin(), huge.end()), 2147483648ULL, ec);
+#else
+    std::filesystem::resize_file(mv::platform::toUtf8(huge), 2147483648ULL, ec);
+#endif
+    if (!ec) {
+        EXPECT_EQ(mv::getSettingString(u"k", u"d"), u"d");
+    }
 }
 
 TEST_F(SettingsStoreTest, Numbers) {

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -102,10 +104,44 @@ protected:
 
 } // namespace
 
-TEST_F(PluginTest, ExportsOnlyWhatWorks) {
-    for (const char* name :
-         {"ListLoad", "ListLoadW", "ListCloseWindow", "ListSearchText", "ListSearchTextW"}) {
-        EXPECT_EQ(GetProcAddress(module, name), nullptr) << name;
+namespace {
+
+// The names in the loaded module's export table.
+std::vector<std::string> exportedNames(HMODULE module) {
+    const auto* base = reinterpret_cast<const unsigned char*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& entry =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    std::vector<std::string> names;
+    if (entry.VirtualAddress == 0) {
+        return names;
+    }
+    const auto* exports =
+        reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + entry.VirtualAddress);
+    const auto* nameOffsets = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
+    for (DWORD i = 0; i < exports->NumberOfNames; ++i) {
+        names.emplace_back(reinterpret_cast<const char*>(base + nameOffsets[i]));
+    }
+    return names;
+}
+
+} // namespace
+
+TEST_F(PluginTest, ExportsOnlyListerFunctionsUndecorated) {
+    const std::vector<std::string> names = exportedNames(module);
+    const std::vector<std::string> lister = {
+        "ListCloseWindow", "ListGetDetectString", "ListLoad", "ListLoadW", "ListSearchText",
+        "ListSearchTextW", "ListSetDefaultParams"};
+    for (const std::string& name : names) {
+        EXPECT_NE(std::find(lister.begin(), lister.end(), name), lister.end()) << name;
+    }
+    for (const char* name : {"ListGetDetectString", "ListSetDefaultParams"}) {
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    }
+    // Every exported name resolves.
+    for (const std::string& name : names) {
+        EXPECT_NE(GetProcAddress(module, name.c_str()), nullptr) << name;
     }
 }
 
