@@ -127,15 +127,18 @@ TEST_F(FilterRowTest, KeysTypedInABoxStayThereAndEscapeGoesToTheGrid) {
     ASSERT_TRUE(view.load());
     pumpFor(550); // keys are not passed back in the first 500 ms
     HWND box = filterBox(view.viewer, 0);
-    SetFocus(box);
+    focusOn(box);
     pressKey(box, 'N');
+    focusOn(box);
     pressKey(box, VK_F3);
     pumpFor(20);
     EXPECT_TRUE(view.lister.keys.empty());
+    focusOn(box);
     pressKey(box, VK_ESCAPE);
-    pumpFor(20);
     EXPECT_EQ(GetFocus(), view.grid());
+    pumpFor(20);
     EXPECT_TRUE(view.lister.keys.empty());
+    focusGrid(view.grid());
     pressKey(view.grid(), VK_ESCAPE);
     pumpFor(20);
     EXPECT_EQ(view.lister.keys, std::vector<WPARAM>{VK_ESCAPE});

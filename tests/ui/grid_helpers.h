@@ -67,17 +67,22 @@ inline void clickCell(HWND grid, int row, int column) {
     pumpFor(20);
 }
 
-// Gives the grid the focus, as a click on it would.
+// Gives a control the keyboard focus, as a click on it would. Test programs run side by side
+// on one display and take the foreground from each other, so a test that needs the focus
+// takes it right before each key and checks it before pumping messages again.
+inline void focusOn(HWND control) {
+    SetForegroundWindow(GetAncestor(control, GA_ROOT));
+    SetFocus(control);
+}
 inline void focusGrid(HWND grid) {
-    SetFocus(grid);
-    pumpFor(10);
+    focusOn(grid);
 }
 
 // Types a filter as the user does: the box's whole text is replaced key by key, and each key
 // makes the box notify the viewer (EN_CHANGE). An empty text clears the box.
 inline void typeFilter(HWND viewer, int gridColumn, const std::wstring& text) {
     HWND box = filterBox(viewer, gridColumn);
-    SetFocus(box);
+    focusOn(box);
     SendMessageW(box, EM_SETSEL, 0, -1);
     if (text.empty()) {
         SendMessageW(box, WM_CHAR, VK_BACK, keyLParam(VK_BACK));

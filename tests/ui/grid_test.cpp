@@ -258,6 +258,7 @@ TEST_F(GridTest, ArrowKeysMoveTheCurrentCell) {
     };
     int index = 0;
     for (const Step& step : steps) {
+        focusGrid(grid);
         if (step.ctrl) {
             Modifiers ctrl({VK_CONTROL});
             pressKey(grid, step.key);
