@@ -214,12 +214,7 @@ bool TreeTableView::isValidRow(int32_t row) const {
 }
 
 OutlineRow TreeTableView::rowAt(int32_t row) const {
-    if (!isValidRow(row)) {
-        OutlineRow empty;
-        empty.subIndex = 0;
-        return empty;
-    }
-    return rows_[static_cast<size_t>(row)];
+    return isValidRow(row) ? rows_[static_cast<size_t>(row)] : OutlineRow();
 }
 
 std::u16string TreeTableView::cellText(int32_t row, int32_t column) const {
