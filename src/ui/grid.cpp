@@ -152,7 +152,6 @@ bool moveCurrentCell(ViewerState& state, WPARAM key) {
     }
 
     setCurrentCell(state, row, column);
-    refreshValuePane(state);
     selectOnlyRow(state, row);
 
     RECT cell{};

@@ -7,7 +7,6 @@
 #include "ui/grid.h"
 #include "ui/status_bar.h"
 #include "ui/tab_strip.h"
-#include "ui/value_pane.h"
 #include "ui/viewer_state.h"
 #include "ui/viewer_window.h"
 
@@ -101,7 +100,6 @@ void showMatch(ViewerState& state, int32_t row, int32_t column) {
         switchTab(state, 0);
     }
     setCurrentCell(state, row, column);
-    refreshValuePane(state);
     selectOnlyRow(state, row);
     updateStatusBar(state);
     if (isWindow(state.grid)) {
