@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -20,9 +21,30 @@ inline bool isBlank(char16_t c) {
     return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t';
 }
 
+// What a unit means inside a tag. Quotes are name units to the scanner's rules; they have a
+// class of their own only so that the one-pass tag reader can leave odd tags to the full rules.
+enum UnitClass : uint8_t { NameUnit = 0, BlankUnit, SlashUnit, EqualsUnit, CloseUnit, QuoteUnit };
+
+struct UnitClasses {
+    uint8_t table[128] = {};
+    constexpr UnitClasses() {
+        table[u' '] = table[u'\t'] = table[u'\n'] = table[u'\r'] = BlankUnit;
+        table[u'/'] = SlashUnit;
+        table[u'='] = EqualsUnit;
+        table[u'>'] = CloseUnit;
+        table[u'"'] = table[u'\''] = QuoteUnit;
+    }
+};
+constexpr UnitClasses unitClasses;
+
+inline uint8_t unitClass(char16_t c) {
+    return c < 128 ? unitClasses.table[c] : static_cast<uint8_t>(NameUnit);
+}
+
 // Ends an element name, a PI target or an attribute name.
 inline bool isNameEnd(char16_t c) {
-    return c <= u' ' ? isBlank(c) : (c == u'/' || c == u'=' || c == u'>');
+    const uint8_t k = unitClass(c);
+    return k != NameUnit && k != QuoteUnit;
 }
 
 #ifdef MV_XML_SSE2
@@ -121,6 +143,33 @@ inline bool startsWith(const char16_t* s, uint32_t at, uint32_t end, const char1
     return end - at >= litLength && std::memcmp(s + at, lit, litLength * sizeof(char16_t)) == 0;
 }
 
+// The number of '<' in the text.
+uint64_t countLessThan(const char16_t* s, uint32_t n) {
+    uint64_t count = 0;
+    uint32_t i = 0;
+#ifdef MV_XML_SSE2
+    const __m128i lt = _mm_set1_epi16(u'<');
+    while (i + 8 <= n) {
+        // Per-lane counters stay far below their 16-bit limit within one block.
+        __m128i sum = _mm_setzero_si128();
+        const uint32_t blockEnd = n - i >= 8 * 4096 ? i + 8 * 4096 : i + ((n - i) & ~7u);
+        for (; i < blockEnd; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            sum = _mm_sub_epi16(sum, _mm_cmpeq_epi16(v, lt));
+        }
+        alignas(16) uint16_t lanes[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sum);
+        for (int k = 0; k < 8; ++k) {
+            count += lanes[k];
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        count += s[i] == u'<';
+    }
+    return count;
+}
+
 // One open element. Same-named elements are hard to find by walking the stack when an end tag
 // matches nothing deep inside a big document, so open elements of one name bucket are chained:
 // a stray end tag then costs the open elements of its bucket, not the whole stack.
@@ -137,10 +186,10 @@ inline uint32_t nameBucket(const char16_t* s, uint32_t start, uint32_t length) {
     if (length == 0) {
         return 0;
     }
-    const uint32_t h = length * 0x9E3779B1u ^ static_cast<uint32_t>(s[start]) * 0x85EBCA77u ^
-                       static_cast<uint32_t>(s[start + length - 1]) * 0xC2B2AE3Du ^
-                       static_cast<uint32_t>(s[start + length / 2]) * 0x27D4EB2Fu;
-    return (h ^ (h >> 15)) & (BucketCount - 1);
+    const uint32_t h = length * 613u + static_cast<uint32_t>(s[start]) * 31u +
+                       static_cast<uint32_t>(s[start + length - 1]) * 7u +
+                       static_cast<uint32_t>(s[start + length / 2]);
+    return h & (BucketCount - 1);
 }
 
 class Scanner {
@@ -343,9 +392,9 @@ private:
             ++i;
         }
         const uint32_t nameEnd = i;
-        const uint32_t gt = tagClose(nameEnd);
-        const uint32_t end = gt < n_ ? gt + 1 : n_;
         if (endTag) {
+            const uint32_t gt = nameEnd < n_ && s_[nameEnd] == u'>' ? nameEnd : tagClose(nameEnd);
+            const uint32_t end = gt < n_ ? gt + 1 : n_;
             closeElement(nameStart, nameEnd - nameStart, end);
             return end;
         }
@@ -355,11 +404,16 @@ private:
             XmlNode& node = append(XmlKind::Element, at);
             node.nameStart = nameStart;
             node.nameLength = nameEnd - nameStart;
-            node.sourceEnd = end;
         }
-        if (nameEnd < gt) {
-            parseAttributes(index, nameEnd, gt);
+        uint32_t gt = 0;
+        if (!readAttributesToClose(index, nameEnd, gt)) {
+            gt = tagClose(nameEnd);
+            if (nameEnd < gt) {
+                parseAttributes(index, nameEnd, gt);
+            }
         }
+        const uint32_t end = gt < n_ ? gt + 1 : n_;
+        doc_.nodes[static_cast<size_t>(index)].sourceEnd = end;
         uint32_t last = gt;
         while (last > nameEnd && isBlank(s_[last - 1])) {
             --last;
@@ -375,9 +429,88 @@ private:
 
     bool sameName(int32_t node, uint32_t nameStart, uint32_t nameLength) const {
         const XmlNode& element = doc_.nodes[static_cast<size_t>(node)];
-        return element.nameLength == nameLength &&
-               std::memcmp(s_ + element.nameStart, s_ + nameStart, nameLength * sizeof(char16_t)) ==
-                   0;
+        if (element.nameLength != nameLength) {
+            return false;
+        }
+        const char16_t* a = s_ + element.nameStart;
+        const char16_t* b = s_ + nameStart;
+        for (uint32_t k = 0; k < nameLength; ++k) {
+            if (a[k] != b[k]) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Reads the attributes of a start tag and finds its closing '>' in one pass. This gives
+    // exactly what tagClose and parseAttributes give whenever every quote in the tag opens an
+    // attribute value; any other tag (a quote elsewhere, a stray '=', no '>' at all) is left to
+    // them, with nothing appended, by returning false.
+    bool readAttributesToClose(int32_t element, uint32_t from, uint32_t& gt) {
+        const size_t first = doc_.attributes.size();
+        uint32_t i = from;
+        for (;;) {
+            uint8_t k = NameUnit;
+            while (i < n_ && ((k = unitClass(s_[i])) == BlankUnit || k == SlashUnit)) {
+                ++i;
+            }
+            if (i >= n_ || k == QuoteUnit || k == EqualsUnit) {
+                break;
+            }
+            if (k == CloseUnit) {
+                gt = i;
+                const uint32_t count = static_cast<uint32_t>(doc_.attributes.size() - first);
+                if (count > 0) {
+                    XmlNode& node = doc_.nodes[static_cast<size_t>(element)];
+                    node.firstAttribute = static_cast<int32_t>(first);
+                    node.attributeCount = count;
+                }
+                return true;
+            }
+            const uint32_t nameStart = i;
+            while (i < n_ && (k = unitClass(s_[i])) == NameUnit) {
+                ++i;
+            }
+            if (i >= n_ || k == QuoteUnit) {
+                break;
+            }
+            const uint32_t nameEnd = i;
+            while (i < n_ && isBlank(s_[i])) {
+                ++i;
+            }
+            if (i >= n_) {
+                break;
+            }
+            if (s_[i] != u'=') {
+                continue; // a name without a value is dropped
+            }
+            ++i;
+            while (i < n_ && isBlank(s_[i])) {
+                ++i;
+            }
+            if (i >= n_) {
+                break;
+            }
+            const char16_t quote = s_[i];
+            if (quote != u'"' && quote != u'\'') {
+                continue; // an unquoted value is read as further names
+            }
+            const uint32_t valueStart = i + 1;
+            const uint32_t valueEnd = findUnit(s_, valueStart, n_, quote);
+            if (valueEnd >= n_) {
+                break;
+            }
+            XmlAttribute attribute;
+            attribute.nameStart = nameStart;
+            attribute.nameLength = nameEnd - nameStart;
+            attribute.valueStart = valueStart;
+            attribute.valueLength = valueEnd - valueStart;
+            attribute.quote = static_cast<uint16_t>(quote);
+            doc_.attributes.push_back(attribute);
+            i = valueEnd + 1;
+        }
+        doc_.attributes.resize(first);
+        return false;
     }
 
     void pop() {
@@ -568,8 +701,17 @@ bool parseXmlText(XmlDocument& document, std::u16string text) {
     if (document.text.size() >= 0xFFFFFFFFu) {
         return false;
     }
-    document.nodes.reserve(document.text.size() / 64 + 16);
-    document.attributes.reserve(document.text.size() / 128 + 16);
+    // Markup nodes start at a '<', so one quick count sizes the node table close to its final
+    // size and it is rarely copied while growing: text runs mostly pair with end tags, which
+    // make no node. Attributes rarely outnumber the tags. Pages reserved but never written cost
+    // no memory; a reservation the system refuses just leaves the tables to grow.
+    const uint64_t tags =
+        detail::countLessThan(document.text.data(), static_cast<uint32_t>(document.text.size()));
+    try {
+        document.nodes.reserve(static_cast<size_t>(tags + 2));
+        document.attributes.reserve(static_cast<size_t>(tags / 2 + 16));
+    } catch (const std::bad_alloc&) {
+    }
     detail::Scanner scanner(document);
     if (!scanner.run()) {
         document.nodes.clear();

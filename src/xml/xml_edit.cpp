@@ -229,8 +229,15 @@ std::u16string writeXmlDocument(const XmlDocument& document) {
         [](const SourceReplacement& a, const SourceReplacement& b) { return a.start < b.start; });
 
     const std::u16string& text = document.text;
+    // The exact length, so that a long document is never copied again while it is written.
+    size_t length = text.size() + 64;
+    for (const SourceReplacement& r : replacements) {
+        if (r.end >= r.start && r.end <= text.size()) {
+            length += r.text.size() - std::min<size_t>(r.text.size(), r.end - r.start);
+        }
+    }
     std::u16string out;
-    out.reserve(text.size() + 64);
+    out.reserve(length);
     size_t cursor = 0;
     for (const SourceReplacement& r : replacements) {
         // Overlapping ranges cannot come from one tree; skip rather than corrupt the output.

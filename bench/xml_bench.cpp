@@ -1,0 +1,232 @@
+// XML benchmarks: decode plus scan beside pugixml and rapidxml, and the splicing writer.
+#include "bench_support.h"
+
+#include "doc/file_io.h"
+#include "doc/text_encoding.h"
+#include "xml/xml_document.h"
+#include "xml/xml_edit.h"
+
+#ifdef MV_HAVE_PUGIXML
+#include <pugixml.hpp>
+#endif
+#ifdef MV_HAVE_RAPIDXML
+#include <rapidxml/rapidxml.hpp>
+#endif
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using mv::bench::bestSeconds;
+
+std::u16string widen(const std::string& text) {
+    return std::u16string(text.begin(), text.end());
+}
+
+bool readFile(const std::string& path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+// Records with attributes, text with entities, CDATA, comments and some non-ASCII text,
+// about `size` bytes of UTF-8; made once and kept in the data folder.
+std::string generated(size_t size) {
+    const std::string path =
+        mv::bench::dataDir() + "/xml-generated-" + std::to_string(size >> 20) + "m.xml";
+    std::string bytes;
+    if (readFile(path, bytes) && bytes.size() >= size) {
+        return bytes;
+    }
+    bytes.clear();
+    bytes.reserve(size + 4096);
+    bytes += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<catalog>\n";
+    char buffer[1024];
+    for (unsigned i = 0; bytes.size() < size; ++i) {
+        const int n = std::snprintf(
+            buffer, sizeof buffer,
+            "  <item id=\"%u\" type=\"%s\" price=\"%u.%02u\">\n"
+            "    <title>Title &amp; subtitle number %u</title>\n"
+            "    <author lang='fr'>Caf\xC3\xA9 cr\xC3\xA8me &lt;auteur&gt; %u</author>\n"
+            "    <description><![CDATA[Some <b>bold</b> & raw text for %u]]></description>\n"
+            "    <!-- comment for record %u -->\n"
+            "    <tags><tag>alpha</tag><tag>beta</tag><tag>\xE4\xB8\x96\xE7\x95\x8C</tag></tags>\n"
+            "    <empty flag=\"yes\"/>\n"
+            "  </item>\n",
+            i, (i % 3) == 0 ? "book" : "journal", i % 97, i % 100, i, i, i, i);
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    bytes += "</catalog>\n";
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+// What the loader does after reading: decode, free the bytes' copy, scan.
+bool decodeAndScan(const std::string& bytes, mv::XmlDocument& doc) {
+    mv::DecodeOptions options;
+    options.readXmlDeclaration = true;
+    mv::TextEncoding encoding;
+    encoding.name = u"UTF-8";
+    std::u16string text = mv::decodeText(bytes.data(), bytes.size(), options, encoding);
+    doc.encoding = encoding;
+    return mv::parseXmlText(doc, std::move(text));
+}
+
+uint64_t residentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
+        }
+    }
+    return 0;
+}
+
+// Runs `xml_bench --peak FILE` and reads the bytes it reports.
+double peakOfLoad(const std::string& path, size_t fileSize) {
+    const std::string command =
+        "'" + fs::read_symlink("/proc/self/exe").string() + "' --peak '" + path + "'";
+    FILE* child = popen(command.c_str(), "r");
+    if (child == nullptr) {
+        return -1;
+    }
+    unsigned long long bytes = 0;
+    const int got = std::fscanf(child, "%llu", &bytes);
+    pclose(child);
+    return got == 1 ? static_cast<double>(bytes) / static_cast<double>(fileSize) : -1;
+}
+
+// The child of peakOfLoad: loads the file once and prints the growth of the peak resident size.
+int measurePeak(const char* path) {
+    mv::bench::resetPeak();
+    const uint64_t before = residentBytes();
+    std::u16string error;
+    mv::DecodeOptions options;
+    options.readXmlDeclaration = true;
+    const auto doc = mv::loadXmlDocument(widen(path), 0, options, error);
+    const uint64_t after = mv::bench::peakBytes();
+    std::printf("%llu\n", static_cast<unsigned long long>(after > before ? after - before : 0));
+    return doc ? 0 : 1;
+}
+
+void loadJob(const std::string& job, const std::string& bytes, const std::string& path,
+             int repeats) {
+    const double mb = static_cast<double>(bytes.size()) / 1e6;
+    size_t nodes = 0;
+    const double ours = bestSeconds(repeats, [&] {
+        mv::XmlDocument doc;
+        if (!decodeAndScan(bytes, doc)) {
+            std::fprintf(stderr, "%s: not a valid XML document\n", job.c_str());
+        }
+        nodes = doc.nodes.size();
+    });
+    std::vector<std::pair<std::string, double>> peers;
+#ifdef MV_HAVE_PUGIXML
+    const double pugi = bestSeconds(repeats, [&] {
+        pugi::xml_document doc;
+        doc.load_buffer(bytes.data(), bytes.size());
+    });
+    peers.emplace_back("pugixml", mb / pugi);
+#endif
+#ifdef MV_HAVE_RAPIDXML
+    {
+        // rapidxml parses in place: each run gets a fresh copy, made outside the timing.
+        double best = 1e300;
+        for (int i = 0; i < repeats; ++i) {
+            std::vector<char> copy(bytes.begin(), bytes.end());
+            copy.push_back(0);
+            rapidxml::xml_document<> doc;
+            const auto start = std::chrono::steady_clock::now();
+            try {
+                doc.parse<0>(copy.data());
+            } catch (const rapidxml::parse_error&) {
+                std::fprintf(stderr, "%s: rapidxml refused the file\n", job.c_str());
+            }
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            best = std::min(best, took.count());
+        }
+        peers.emplace_back("rapidxml", mb / best);
+    }
+#endif
+    // Peak memory of the real loader (read, decode, scan), measured in a fresh process so that
+    // memory freed by the timing runs above cannot hide it.
+    const double peak = path.empty() ? -1 : peakOfLoad(path, bytes.size());
+    std::printf("  %s: %.1f MB, %zu nodes\n", job.c_str(), mb, nodes);
+    mv::bench::report(job, mb / ours, "MB/s", peers, peak);
+}
+
+void writeJob(const std::string& bytes) {
+    mv::XmlDocument doc;
+    if (!decodeAndScan(bytes, doc)) {
+        return;
+    }
+    // A thousand text edits spread evenly over the document.
+    std::vector<int32_t> texts;
+    for (size_t i = 0; i < doc.nodes.size(); ++i) {
+        if (doc.nodes[i].kind == mv::XmlKind::Text) {
+            texts.push_back(static_cast<int32_t>(i));
+        }
+    }
+    const size_t edits = std::min<size_t>(1000, texts.size());
+    for (size_t k = 0; k < edits; ++k) {
+        const int32_t node = texts[k * texts.size() / edits];
+        mv::setXmlValue(doc, mv::editTargetForNode(doc, node),
+                        u"edited <" + widen(std::to_string(k)) + u"> & more");
+    }
+    size_t units = 0;
+    const double seconds = bestSeconds(3, [&] { units = mv::writeXmlDocument(doc).size(); });
+    const double mb = static_cast<double>(units) * 2 / 1e6;
+    std::printf("  xml.write-edits: %zu edits, %.1f MB of UTF-16 output\n", edits, mb);
+    mv::bench::report("xml.write-edits", mb / seconds, "MB/s", {});
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--peak") {
+        return measurePeak(argv[2]);
+    }
+    const size_t size = static_cast<size_t>(500e6 * mv::bench::sizeScale());
+    std::printf("XML: decode plus scan, MB/s of file (higher is better)\n");
+    {
+        const std::string bytes = generated(size);
+        const std::string path =
+            mv::bench::dataDir() + "/xml-generated-" + std::to_string(size >> 20) + "m.xml";
+        loadJob("xml.load.generated", bytes, path, 3);
+        writeJob(bytes);
+    }
+    struct RealFile {
+        const char* job;
+        std::string path;
+    };
+    const char* corpus = std::getenv("MV_CORPUS_DIR");
+    // The corpora sit beside the checkout, as for the tests.
+    const std::string corpusDir =
+        corpus != nullptr ? std::string(corpus)
+                          : (fs::path(__FILE__).parent_path() / "../../shared/corpus").string();
+    const RealFile files[] = {
+        {"xml.load.xml-rec", corpusDir + "/libxml2/valid/REC-xml-19980210.xml"},
+        {"xml.load.freedesktop-mime", "/usr/share/mime/packages/freedesktop.org.xml"},
+    };
+    for (const RealFile& file : files) {
+        std::string bytes;
+        if (!readFile(file.path, bytes)) {
+            std::printf("  %s: %s not found, skipped\n", file.job, file.path.c_str());
+            continue;
+        }
+        loadJob(file.job, bytes, file.path, 20);
+    }
+    return 0;
+}
