@@ -204,6 +204,24 @@ TEST_F(GridTest, HeaderClicksSortAscendingDescendingThenFileOrder) {
     EXPECT_NE(item.fmt & HDF_SORTUP, 0);
 }
 
+TEST_F(GridTest, TheLineNumberColumnNeitherSortsNorHides) {
+    plugin().writeIni({"show-line-numbers=1"});
+    OpenViewer view(writeSample(L"numbers.csv", "v\r\nb\r\na\r\n"));
+    ASSERT_TRUE(view.load());
+    HWND grid = view.grid();
+    const int width = ListView_GetColumnWidth(grid, 0);
+    clickHeader(grid, 0);
+    EXPECT_EQ(columnCells(grid, 1), (std::vector<std::wstring>{L"b", L"a"}));
+    {
+        Modifiers ctrl({VK_CONTROL});
+        clickHeader(grid, 0);
+    }
+    EXPECT_EQ(ListView_GetColumnWidth(grid, 0), width);
+    clickHeader(grid, 1);
+    EXPECT_EQ(columnCells(grid, 1), (std::vector<std::wstring>{L"a", L"b"}));
+    EXPECT_EQ(columnCells(grid, 0), (std::vector<std::wstring>{L"1", L"2"}));
+}
+
 TEST_F(GridTest, CtrlClickHidesAColumnAndCtrlSpaceShowsAll) {
     OpenViewer view(writeSample(L"hide.csv", "a,b,c\r\n1,2,3\r\n"));
     ASSERT_TRUE(view.load());
