@@ -190,11 +190,8 @@ void writeJob(const std::string& bytes) {
     if (!decodeAndParse(bytes, false, doc))
         return;
     size_t units = 0;
-    const double seconds = bestSeconds(3, [&] {
-        std::u16string out;
-        mv::writePrettyJson(doc, out, doc.root, 0);
-        units = out.size();
-    });
+    // writeJsonDocument is the pretty writer at level 0 as saving and the Source tab use it.
+    const double seconds = bestSeconds(3, [&] { units = mv::writeJsonDocument(doc).size(); });
     const double mb = double(units) * 2 / 1e6;
     std::printf("  json.write-pretty: %.1f MB of UTF-16 output (%.1f M characters), %.0f M "
                 "characters/s\n",

@@ -4,6 +4,7 @@
 #include "doc/file_io.h"
 
 #include <cstring>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -446,7 +447,7 @@ uint32_t balancedChunkEnd(const char16_t* text, uint32_t length, uint32_t start)
 
 bool recoverChunks(JsonDocument& document, JsonParser& parser) {
     std::vector<JsonNode>& nodes = document.nodes;
-    clearNodes(nodes);
+    nodes.clear(); // keeps the reservation made for the plain parse
     appendSyntheticArray(nodes);
     const char16_t* text = document.text.data();
     const uint32_t length = uint32_t(document.text.size());
@@ -508,7 +509,7 @@ const char16_t* findLineFeed(const char16_t* from, const char16_t* end) {
 
 bool parseLines(JsonDocument& document, JsonParser& parser) {
     std::vector<JsonNode>& nodes = document.nodes;
-    clearNodes(nodes);
+    nodes.clear();
     appendSyntheticArray(nodes);
     const char16_t* text = document.text.data();
     const char16_t* textEnd = text + document.text.size();
@@ -563,6 +564,56 @@ bool extensionSelectsLines(std::u16string_view path) {
     return equalsNoCase(u".jsonl") || equalsNoCase(u".ndjson");
 }
 
+// Every node but the root follows an opening bracket or a comma (and, in JSON Lines, a line
+// feed), so counting those gives an upper bound that is close for real documents. Reserving
+// it at once spares the copies of a growing table and the pages they touch. The bound can be
+// large for a hostile text (a run of '['), so the reservation is only a wish: when the memory
+// is not there, the table grows as the parse really needs it.
+void reserveNodes(std::vector<JsonNode>& nodes, const std::u16string& text, bool jsonLines) {
+    const char16_t* p = text.data();
+    const char16_t* end = p + text.size();
+    size_t count = 1;
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi16(u',');
+    const __m128i square = _mm_set1_epi16(u'[');
+    const __m128i curly = _mm_set1_epi16(u'{');
+    const __m128i lineFeed = _mm_set1_epi16(jsonLines ? u'\n' : u',');
+    // Matches count into eight 16-bit lanes (a match is -1), emptied before they can overflow.
+    while (end - p >= 8) {
+        const char16_t* stop = end - p >= 8 * 0x7FFF ? p + 8 * 0x7FFF : p + ((end - p) & ~7);
+        __m128i lanes = _mm_setzero_si128();
+        for (; p < stop; p += 8) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i hit = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi16(chunk, comma), _mm_cmpeq_epi16(chunk, lineFeed)),
+                _mm_or_si128(_mm_cmpeq_epi16(chunk, square), _mm_cmpeq_epi16(chunk, curly)));
+            lanes = _mm_sub_epi16(lanes, hit);
+        }
+        alignas(16) uint16_t counts[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(counts), lanes);
+        for (const uint16_t lane : counts)
+            count += lane;
+    }
+#endif
+    for (; p < end; ++p) {
+        const char16_t c = *p;
+        count += (c == u',' || c == u'[' || c == u'{' || (jsonLines && c == u'\n')) ? 1 : 0;
+    }
+    // Real documents rarely hold more than one node per four units; denser ones (arrays of
+    // single digits) grow once more. The cap keeps a hostile run of brackets from asking for
+    // much more than the text itself takes.
+    const size_t ceiling = text.size() / 4 + 2;
+    if (count > ceiling)
+        count = ceiling;
+    if (count <= nodes.capacity())
+        return;
+    try {
+        nodes.reserve(count);
+    } catch (const std::bad_alloc&) {
+        // Not an error: the parse grows the table itself.
+    }
+}
+
 } // namespace
 } // namespace detail
 
@@ -578,6 +629,7 @@ bool parseJsonText(JsonDocument& document, std::u16string text, bool jsonLines, 
     if (document.text.size() >= size_t(INT32_MAX))
         return false;
 
+    detail::reserveNodes(document.nodes, document.text, jsonLines);
     detail::JsonParser parser(document.text.data(), uint32_t(document.text.size()), document.nodes);
     bool ok = false;
     if (jsonLines) {
