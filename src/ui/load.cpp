@@ -110,6 +110,27 @@ void buildDataView(ViewerState& state) {
     }
 }
 
+// WM_SETREDRAW off for the install; redrawing comes back on however the install ends, since
+// a window left with redrawing off is invisible to the user.
+class RedrawSuspension {
+public:
+    explicit RedrawSuspension(HWND window) : window_(window) {
+        SendMessageW(window_, WM_SETREDRAW, FALSE, 0);
+    }
+    RedrawSuspension(const RedrawSuspension&) = delete;
+    RedrawSuspension& operator=(const RedrawSuspension&) = delete;
+    ~RedrawSuspension() { resume(); }
+    void resume() {
+        if (window_ != nullptr) {
+            SendMessageW(window_, WM_SETREDRAW, TRUE, 0);
+            window_ = nullptr;
+        }
+    }
+
+private:
+    HWND window_;
+};
+
 void repaintAll(ViewerState& state) {
     RedrawWindow(state.hwnd, nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -127,6 +148,28 @@ void failLoadStart(ViewerState& state) {
     if (state.pendingDoc) {
         PostMessageW(state.hwnd, WM_APP_LOADED, 0, 0);
     }
+}
+
+// Moves the document into the viewer and builds what shows it.
+void installDocument(ViewerState& state, detail::LoadedDoc& doc) {
+    if (doc.json) {
+        state.jsonDocument = std::move(doc.json);
+        state.encodingName = state.jsonDocument->encoding.name;
+    } else if (doc.xml) {
+        state.xmlDocument = std::move(doc.xml);
+        state.encodingName = state.xmlDocument->encoding.name;
+    } else {
+        state.csvModel = std::move(doc.csv);
+        state.encodingName = state.csvModel->encoding().name;
+        state.delimiter = state.delimiterAuto ? u'\0' : state.csvModel->delimiter();
+    }
+    state.loaded = true;
+    buildDataView(state);
+    if (equalsIgnoringCase(getSettingString(u"default-tab", u"data"), u"source")) {
+        switchTab(state, TAB_SOURCE);
+    }
+    updateStatusBar(state);
+    layoutViewer(state);
 }
 
 } // namespace
@@ -183,26 +226,18 @@ void completeLoad(ViewerState& state) {
         DestroyWindow(state.hwnd); // the record is gone after this
         return;
     }
-    SendMessageW(state.hwnd, WM_SETREDRAW, FALSE, 0);
-    if (doc->json) {
-        state.jsonDocument = std::move(doc->json);
-        state.encodingName = state.jsonDocument->encoding.name;
-    } else if (doc->xml) {
-        state.xmlDocument = std::move(doc->xml);
-        state.encodingName = state.xmlDocument->encoding.name;
-    } else {
-        state.csvModel = std::move(doc->csv);
-        state.encodingName = state.csvModel->encoding().name;
-        state.delimiter = state.delimiterAuto ? u'\0' : state.csvModel->delimiter();
+    RedrawSuspension suspension(state.hwnd);
+    try {
+        installDocument(state, *doc);
+    } catch (...) {
+        // A failure while building the view (memory, or a fault in a model) is a failed load:
+        // the sentence, then the viewer closes, as for any other load error.
+        suspension.resume();
+        showErrorBox(state.hwnd, u"The file could not be loaded.");
+        DestroyWindow(state.hwnd);
+        return;
     }
-    state.loaded = true;
-    buildDataView(state);
-    if (equalsIgnoringCase(getSettingString(u"default-tab", u"data"), u"source")) {
-        switchTab(state, TAB_SOURCE);
-    }
-    updateStatusBar(state);
-    layoutViewer(state);
-    SendMessageW(state.hwnd, WM_SETREDRAW, TRUE, 0);
+    suspension.resume();
     repaintAll(state);
     PostMessageW(state.hwnd, WM_APP_FOCUS, 0, 0);
 }

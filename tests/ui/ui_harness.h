@@ -246,8 +246,10 @@ inline bool loadCompleted(HWND viewer) {
     if (!IsWindow(viewer)) {
         return true;
     }
+    // The label's own style: IsWindowVisible also turns false while the viewer has redrawing
+    // switched off in the middle of installing the document.
     HWND label = child(viewer, kLoadingId);
-    return label != nullptr && !IsWindowVisible(label);
+    return label != nullptr && (GetWindowLongPtrW(label, GWL_STYLE) & WS_VISIBLE) == 0;
 }
 
 inline bool waitForLoad(HWND viewer, int timeoutMs = 20000) {

@@ -6,6 +6,8 @@
 
 #include <gdiplus.h>
 
+#include <commctrl.h>
+
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -30,6 +32,7 @@ constexpr int kFindWholeWords = 8;
 constexpr int kFindBackwards = 16;
 constexpr UINT_PTR kPollTimer = 1;
 constexpr UINT kPollMs = 50;
+constexpr int kStatusBarId = 1002;
 constexpr int kLoadingLabelId = 1003;
 // Time left for the first paint after the load before the screenshot is taken.
 constexpr int kSettlePolls = 8;
@@ -216,6 +219,19 @@ int pngEncoder(CLSID& clsid) {
     return -1;
 }
 
+// A capture of one colour only missed the window's content.
+bool uniform(HDC dc, int width, int height) {
+    const COLORREF first = GetPixel(dc, 0, 0);
+    for (int y = 0; y < height; y += 7) {
+        for (int x = 0; x < width; x += 7) {
+            if (GetPixel(dc, x, y) != first) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool saveScreenshot(HWND window, const std::wstring& path) {
     RECT client{};
     GetClientRect(window, &client);
@@ -225,9 +241,11 @@ bool saveScreenshot(HWND window, const std::wstring& path) {
     HDC memory = CreateCompatibleDC(windowDc);
     HBITMAP bitmap = CreateCompatibleBitmap(windowDc, width, height);
     HGDIOBJ previous = SelectObject(memory, bitmap);
-    // Ask every window to paint into the bitmap; fall back to the screen copy where a control
-    // does not print itself.
-    BitBlt(memory, 0, 0, width, height, windowDc, 0, 0, SRCCOPY);
+    // The screen copy shows what is on top at the window's place, which on a shared display may
+    // be another program's window; the window's own printing is tried first.
+    if (!PrintWindow(window, memory, PW_CLIENTONLY) || uniform(memory, width, height)) {
+        BitBlt(memory, 0, 0, width, height, windowDc, 0, 0, SRCCOPY);
+    }
     SelectObject(memory, previous);
     bool saved = false;
     {
@@ -243,9 +261,26 @@ bool saveScreenshot(HWND window, const std::wstring& path) {
     return saved;
 }
 
+// The viewer's status bar, one line with its five parts.
+void printStatus(const Host& host) {
+    HWND bar = GetDlgItem(host.viewer, kStatusBarId);
+    std::wstring line = L"status:";
+    for (int part = 0; part < 5 && bar != nullptr; ++part) {
+        wchar_t text[512] = {};
+        if (LOWORD(SendMessageW(bar, SB_GETTEXTLENGTHW, part, 0)) < 512) {
+            SendMessageW(bar, SB_GETTEXTW, part, reinterpret_cast<LPARAM>(text));
+        }
+        line += L" |";
+        line += text;
+    }
+    printLine(line + (IsWindowVisible(host.viewer) ? L" |" : L" | (hidden)"));
+}
+
 bool loadCompleted(const Host& host) {
+    // The label's own style: IsWindowVisible also turns false while the viewer has redrawing
+    // switched off in the middle of installing the document.
     HWND label = GetDlgItem(host.viewer, kLoadingLabelId);
-    return label != nullptr && !IsWindowVisible(label);
+    return label != nullptr && (GetWindowLongPtrW(label, GWL_STYLE) & WS_VISIBLE) == 0;
 }
 
 void finish(Host& host, int exitCode) {
@@ -270,6 +305,7 @@ void onPoll(Host& host) {
     if (!host.loadSeen && loadCompleted(host)) {
         host.loadSeen = true;
         printLine(L"loaded");
+        printStatus(host);
         if (!host.options.find.empty()) {
             search(host, host.options.find, host.options.findFlags);
         }
