@@ -18,7 +18,7 @@ file=$(cd "$(dirname "$file")" && pwd)/$(basename "$file")
 
 "$root/scripts/install-deps.sh"
 cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$(nproc)" --target mirovel mvhost
+cmake --build --preset windows -j "${MV_JOBS:-$(nproc)}" --target mirovel mvhost
 
 bin="$root/build/windows/bin"
 export WINEPREFIX="$root/build/windows/wineprefix"
@@ -27,9 +27,10 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
 xvfb_pid=""
+# Only the private display is stopped; the Wine server of the prefix ends by itself once its
+# last program has gone (other programs may share the prefix).
 cleanup() {
   if [ -n "$xvfb_pid" ]; then
-    wineserver -k >/dev/null 2>&1 || true
     kill "$xvfb_pid" >/dev/null 2>&1 || true
   fi
 }
