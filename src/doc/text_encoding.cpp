@@ -243,7 +243,10 @@ std::u16string decodeText(const char* bytes, size_t length, const DecodeOptions&
         encoding.name = u"UTF-8";
         decoded = true;
     } else if (looksLikeUtf8(data, length)) {
+        // Overlong forms or encoded surrogates: the strict decoder has already said no, so the
+        // system converts them with its own replacement characters.
         encoding.name = u"UTF-8";
+        return platform::bytesToText(platform::CodePageUtf8, bytes, length);
     } else {
         encoding.name = u"ANSI";
         if (options.readXmlDeclaration) {
