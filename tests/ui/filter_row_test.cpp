@@ -67,13 +67,12 @@ TEST_F(FilterRowTest, BoxesSitDirectlyAboveTheirHeaderItems) {
 }
 
 TEST_F(FilterRowTest, AColumnScrolledHalfOutOfViewHasABoxOverItsVisiblePart) {
-    const std::string wide(40, 'w');
+    const std::string wide(60, 'w'); // six columns at the 300-pixel cap overflow the grid
     std::string text = "a,b,c,d,e,f\r\n";
     for (int i = 0; i < 6; ++i) {
         text += wide + (i < 5 ? "," : "\r\n");
     }
-    ListerWindow narrow(500, 300);
-    OpenViewer view(writeSample(L"scroll.csv", text), 0, &narrow);
+    OpenViewer view(writeSample(L"scroll.csv", text));
     ASSERT_TRUE(view.load());
     HWND grid = view.grid();
     HWND header = ListView_GetHeader(grid);
@@ -101,6 +100,45 @@ TEST_F(FilterRowTest, AColumnScrolledHalfOutOfViewHasABoxOverItsVisiblePart) {
     } else {
         GetWindowRect(last, &box);
         EXPECT_LE(box.right, client.right);
+    }
+}
+
+// Whether anything but the box's background shows inside its frame (the edit control may draw
+// its border inside the client area).
+bool boxShowsSomething(HWND box) {
+    RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    pumpFor(30);
+    RECT client{};
+    GetClientRect(box, &client);
+    HDC dc = GetDC(box);
+    const COLORREF back = GetPixel(dc, 2, 2);
+    bool found = false;
+    for (int y = 2; y < client.bottom - 2 && !found; ++y) {
+        for (int x = 2; x < client.right - 2 && !found; ++x) {
+            found = GetPixel(dc, x, y) != back;
+        }
+    }
+    ReleaseDC(box, dc);
+    return found;
+}
+
+TEST_F(FilterRowTest, TheHintShowsOnlyWhenItFits) {
+    struct Case {
+        std::vector<std::string> ini;
+        bool shown;
+    };
+    const Case cases[] = {
+        {{}, true},
+        {{"filter-hint="}, false},
+        {{"filter-hint=A placeholder far too long for the narrow box"}, false},
+    };
+    for (const Case& c : cases) {
+        plugin().writeIni(c.ini);
+        OpenViewer view(writeSample(L"hint.csv", kCities));
+        ASSERT_TRUE(view.load());
+        focusGrid(view.grid());
+        EXPECT_EQ(boxShowsSomething(filterBox(view.viewer, 1)), c.shown)
+            << (c.ini.empty() ? "default" : c.ini[0]);
     }
 }
 
