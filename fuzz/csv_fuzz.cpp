@@ -4,6 +4,7 @@
 #include "csv/csv_dialect.h"
 #include "csv/csv_model.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -51,6 +52,53 @@ std::vector<mv::CsvRecord> plainScan(const std::u16string& text, char16_t delimi
         records.push_back(r);
     }
     return records;
+}
+
+// The fields of one record split the simple way, and their texts.
+std::vector<std::u16string> plainCells(const std::u16string& text, const mv::CsvRecord& record,
+                                       char16_t delimiter, const mv::CsvOptions& options) {
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;
+    const uint32_t end = record.start + record.length;
+    uint32_t fieldStart = record.start;
+    bool inQuotes = false;
+    for (uint32_t i = record.start; i < end; ++i) {
+        if (text[i] == options.quoteChar) {
+            if (inQuotes && i + 1 < end && text[i + 1] == options.quoteChar) {
+                ++i;
+            } else {
+                inQuotes = !inQuotes;
+            }
+        } else if (!inQuotes && text[i] == delimiter) {
+            ranges.emplace_back(fieldStart, i - fieldStart);
+            fieldStart = i + 1;
+        }
+    }
+    ranges.emplace_back(fieldStart, end - fieldStart);
+    std::vector<std::u16string> cells;
+    for (const auto& [start, length] : ranges) {
+        std::u16string_view raw(text.data() + start, length);
+        if (length >= 2 && raw.front() == options.quoteChar && raw.back() == options.quoteChar) {
+            std::u16string cell;
+            for (size_t i = 1; i + 1 < raw.size(); ++i) {
+                cell += raw[i];
+                if (raw[i] == options.quoteChar && i + 2 < raw.size() &&
+                    raw[i + 1] == options.quoteChar) {
+                    ++i;
+                }
+            }
+            cells.push_back(cell);
+            continue;
+        }
+        while (options.trimValues && !raw.empty() &&
+               (raw.front() == u' ' || raw.front() == u'\t')) {
+            raw.remove_prefix(1);
+        }
+        while (options.trimValues && !raw.empty() && (raw.back() == u' ' || raw.back() == u'\t')) {
+            raw.remove_suffix(1);
+        }
+        cells.emplace_back(raw);
+    }
+    return cells;
 }
 
 void check(bool condition) {
@@ -120,6 +168,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint32_t length = 0;
         if (model.recordSpan(r, start, length)) {
             check(uint64_t{start} + length <= text.size());
+        }
+    }
+
+    // In mode 0 every record is a row: its cells, asked for last column first so that the
+    // lazy split is resumed, match the simple split.
+    if (options.commentsMode == 0) {
+        for (int32_t r = 0; r < rows && r < 64; ++r) {
+            const mv::CsvRecord& record = records[static_cast<size_t>(r)];
+            const auto plain = plainCells(text, record, delimiter, options);
+            for (int32_t c = std::min(columns, 64) - 1; c >= 0; --c) {
+                const size_t k = static_cast<size_t>(c);
+                check(model.cellText(r, c) == (k < plain.size() ? plain[k] : std::u16string()));
+            }
+            for (int32_t c = 0; c < columns && c < 64; ++c) {
+                const size_t k = static_cast<size_t>(c);
+                check(model.cellText(r, c) == (k < plain.size() ? plain[k] : std::u16string()));
+            }
         }
     }
 

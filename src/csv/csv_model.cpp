@@ -3,6 +3,7 @@
 #include "csv/csv_model.h"
 
 #include "csv/csv_dialect.h"
+#include "csv/csv_simd.h"
 
 #include <algorithm>
 
@@ -44,6 +45,7 @@ bool CsvModel::parse(std::u16string text, const CsvOptions& options) {
     modified_ = false;
     cachedRecord_ = -1;
     cachedFields_.clear();
+    cachedSplit_ = SplitState{};
 
     const std::u16string_view text16(text_);
     delimiter_ =
@@ -163,38 +165,74 @@ bool CsvModel::physicalColumn(int32_t column, uint32_t& physical) const {
     return true;
 }
 
-void CsvModel::splitRecord(const CsvRecord& record, std::vector<Range>& ranges) const {
+void CsvModel::startSplit(const CsvRecord& record, std::vector<Range>& ranges,
+                          SplitState& state) const {
     ranges.clear();
+    state = SplitState{record.start, record.start, 0, false};
     if (record.singleCell) {
         ranges.emplace_back(record.start, record.length);
-        return;
+        state.complete = true;
     }
-    const char16_t* units = text_.data();
-    const char16_t quote = options_.quoteChar;
-    const char16_t delimiter = delimiter_;
-    const uint32_t end = record.start + record.length;
-    uint32_t fieldStart = record.start;
-    bool inQuotes = false;
-    for (uint32_t i = record.start; i < end; ++i) {
-        const char16_t c = units[i];
-        if (c == quote) {
-            if (inQuotes && i + 1 < end && units[i + 1] == quote) {
-                ++i;
-            } else {
-                inQuotes = !inQuotes;
-            }
-        } else if (!inQuotes && c == delimiter) {
-            ranges.emplace_back(fieldStart, i - fieldStart);
-            fieldStart = i + 1;
-        }
-    }
-    ranges.emplace_back(fieldStart, end - fieldStart);
 }
 
-const std::vector<CsvModel::Range>& CsvModel::fields(int32_t record) const {
+void CsvModel::continueSplit(const CsvRecord& record, std::vector<Range>& ranges, SplitState& state,
+                             size_t needed) const {
+    // The same quote parity as the record scan: a quote toggles quoting wherever it stands, so
+    // a doubled quote inside a quoted field leaves it quoted.
+    const detail::CsvClassifier classifier(delimiter_, options_.quoteChar);
+    const char16_t* units = text_.data();
+    const uint32_t end = record.start + record.length;
+    uint32_t position = state.resume;
+    uint32_t fieldStart = state.fieldStart;
+    uint64_t carry = state.carry;
+    while (position < end && ranges.size() <= needed) {
+        const size_t valid = std::min<size_t>(detail::CsvBlockUnits, end - position);
+        detail::CsvBlockMasks m = classifier.classify<false>(units + position, valid);
+        const uint64_t inside = detail::prefixParity(m.quote) ^ carry;
+        uint64_t delimiters = m.delimiter & ~m.quote & ~inside;
+        // Fields past the one asked for wait for a later call; the block is classified again
+        // then, which costs less than recording every field of a long record now.
+        while (delimiters != 0 && ranges.size() <= needed) {
+            const uint32_t at = position + static_cast<uint32_t>(detail::lowestBit(delimiters));
+            delimiters &= delimiters - 1;
+            ranges.emplace_back(fieldStart, at - fieldStart);
+            fieldStart = at + 1;
+        }
+        if (delimiters != 0) {
+            // Stopped inside the block: resume right after the last field found, where quoting
+            // is known to be off.
+            position = fieldStart;
+            carry = 0;
+            break;
+        }
+        carry = (inside >> (valid - 1)) & 1 ? ~uint64_t{0} : 0;
+        position += static_cast<uint32_t>(valid);
+    }
+    if (position >= end && ranges.size() <= needed) {
+        ranges.emplace_back(fieldStart, end - fieldStart);
+        state.complete = true;
+    }
+    state.resume = position;
+    state.fieldStart = fieldStart;
+    state.carry = carry;
+}
+
+void CsvModel::splitRecord(const CsvRecord& record, std::vector<Range>& ranges) const {
+    SplitState state;
+    startSplit(record, ranges, state);
+    if (!state.complete) {
+        continueSplit(record, ranges, state, SIZE_MAX);
+    }
+}
+
+const std::vector<CsvModel::Range>& CsvModel::fields(int32_t record, size_t needed) const {
+    const CsvRecord& r = records_[static_cast<size_t>(record)];
     if (record != cachedRecord_) {
         cachedRecord_ = record;
-        splitRecord(records_[static_cast<size_t>(record)], cachedFields_);
+        startSplit(r, cachedFields_, cachedSplit_);
+    }
+    if (!cachedSplit_.complete && cachedFields_.size() <= needed) {
+        continueSplit(r, cachedFields_, cachedSplit_, needed);
     }
     return cachedFields_;
 }
@@ -249,7 +287,7 @@ std::u16string CsvModel::cellText(int32_t row, int32_t column) const {
             return edit->second;
         }
     }
-    const auto& ranges = fields(entry);
+    const auto& ranges = fields(entry, physical);
     return physical < ranges.size() ? fieldText(ranges[physical]) : std::u16string();
 }
 

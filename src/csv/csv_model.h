@@ -85,8 +85,20 @@ private:
     // when the row is out of range.
     bool rowEntry(int32_t row, int32_t& entry) const;
     bool physicalColumn(int32_t column, uint32_t& physical) const;
-    // The field ranges of one record, through the one-record cache.
-    const std::vector<Range>& fields(int32_t record) const;
+    // Where a split of one record stopped: fields are found block by block and only as far as
+    // asked for, so a cell near the start of a long record does not split all of it.
+    struct SplitState {
+        uint32_t resume = 0;     // the next unit to classify
+        uint32_t fieldStart = 0; // the start of the field that is still open
+        uint64_t carry = 0;      // all ones while inside quotes at `resume`
+        bool complete = false;
+    };
+    // The field ranges of one record up to at least field `needed` (or all it has), through the
+    // one-record cache.
+    const std::vector<Range>& fields(int32_t record, size_t needed) const;
+    void startSplit(const CsvRecord& record, std::vector<Range>& ranges, SplitState& state) const;
+    void continueSplit(const CsvRecord& record, std::vector<Range>& ranges, SplitState& state,
+                       size_t needed) const;
     void splitRecord(const CsvRecord& record, std::vector<Range>& ranges) const;
     std::u16string fieldText(Range range) const;
     bool isQuotedRange(Range range) const;
@@ -111,6 +123,7 @@ private:
     bool modified_ = false;
     mutable int32_t cachedRecord_ = -1;
     mutable std::vector<Range> cachedFields_;
+    mutable SplitState cachedSplit_;
 };
 
 // Reads, decodes and parses a delimited file. On failure returns null with the reader's

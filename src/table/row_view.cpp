@@ -165,16 +165,10 @@ ColumnFilter parseColumnFilter(std::u16string_view filterText, bool caseSensitiv
 
 namespace detail {
 
-bool passesFilter(std::u16string_view cell, const ColumnFilter& filter, bool caseSensitive,
-                  std::u16string& scratch) {
-    if (!filter.isActive()) {
-        return true;
-    }
-    if (!caseSensitive) {
-        scratch.assign(cell.data(), cell.size());
-        platform::lowerInPlace(scratch.data(), scratch.size());
-        cell = scratch;
-    }
+namespace {
+
+// The test of a cell that is already lower-cased where the filter asks for it.
+bool passesPrepared(std::u16string_view cell, const ColumnFilter& filter) {
     if (filter.hasNumber) {
         double value = 0;
         if (parseNumber(cell, value)) {
@@ -194,6 +188,31 @@ bool passesFilter(std::u16string_view cell, const ColumnFilter& filter, bool cas
     default:
         return cell.find(operand) != std::u16string_view::npos;
     }
+}
+
+} // namespace
+
+bool passesFilter(std::u16string_view cell, const ColumnFilter& filter, bool caseSensitive,
+                  std::u16string& scratch) {
+    if (!filter.isActive()) {
+        return true;
+    }
+    if (!caseSensitive) {
+        scratch.assign(cell.data(), cell.size());
+        platform::lowerInPlace(scratch.data(), scratch.size());
+        cell = scratch;
+    }
+    return passesPrepared(cell, filter);
+}
+
+bool passesFilterInPlace(std::u16string& cell, const ColumnFilter& filter, bool caseSensitive) {
+    if (!filter.isActive()) {
+        return true;
+    }
+    if (!caseSensitive) {
+        platform::lowerInPlace(cell.data(), cell.size());
+    }
+    return passesPrepared(cell, filter);
 }
 
 int compareSortKeys(const SortKey& a, const SortKey& b) {
@@ -335,13 +354,13 @@ void RowView::rebuild() {
         }
     }
     visibleRows_.reserve(static_cast<size_t>(std::max(rows - firstRow, 0)));
-    std::u16string scratch;
     for (int32_t row = firstRow; row < rows; ++row) {
         bool visible = true;
         for (const int32_t column : active) {
-            if (!detail::passesFilter(model_->cellText(row, column),
-                                      filters_[static_cast<size_t>(column)], caseSensitive_,
-                                      scratch)) {
+            // The cell text is a fresh copy, so it is lower-cased where it lies.
+            std::u16string cell = model_->cellText(row, column);
+            if (!detail::passesFilterInPlace(cell, filters_[static_cast<size_t>(column)],
+                                             caseSensitive_)) {
                 visible = false;
                 break;
             }

@@ -33,6 +33,8 @@ namespace detail {
 // Tests a cell against a parsed filter; `scratch` holds the lower-cased cell between calls.
 bool passesFilter(std::u16string_view cell, const ColumnFilter& filter, bool caseSensitive,
                   std::u16string& scratch);
+// The same test on a cell text that may be lower-cased in place.
+bool passesFilterInPlace(std::u16string& cell, const ColumnFilter& filter, bool caseSensitive);
 
 // What the sort compares of one cell.
 struct SortKey {

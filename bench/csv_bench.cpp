@@ -1,0 +1,241 @@
+// Delimited files: load end to end, parse alone, peak memory, filtering and sorting of the row
+// view, beside a memchr record count with quote parity and, when built, the Rust csv crate.
+#include "bench_support.h"
+
+#include "csv/csv_model.h"
+#include "doc/file_io.h"
+#include "doc/text_encoding.h"
+#include "platform/platform.h"
+#include "table/row_view.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <malloc.h>
+#include <random>
+#include <string>
+
+namespace {
+
+using mv::bench::bestSeconds;
+using mv::bench::report;
+
+constexpr double MB = 1e6;
+constexpr int Columns = 20;
+
+const char* const Words[] = {"alpha",  "bravo",    "charlie", "delta",  "echo",    "foxtrot",
+                             "golf",   "hotel",    "india",   "juliet", "kilo",    "lima",
+                             "mike",   "november", "oscar",   "papa",   "quebec",  "romeo",
+                             "sierra", "tango",    "uniform", "victor", "whiskey", "xray",
+                             "yankee", "zulu",     "Ab",      "ab12"};
+constexpr size_t WordCount = sizeof Words / sizeof Words[0];
+
+// One generated record of 20 columns: ids, words, decimals and small numbers; about one text
+// field in ten quoted with the delimiter inside, some with doubled quotes or a line break.
+void appendRecord(std::string& out, std::mt19937& random, uint64_t id, char delimiter) {
+    for (int c = 0; c < Columns; ++c) {
+        if (c > 0) {
+            out += delimiter;
+        }
+        const int kind = c % 5;
+        if (c == 0) {
+            out += std::to_string(id);
+        } else if (kind == 1 || kind == 3) {
+            const unsigned r = random() % 100;
+            const char* word = Words[random() % WordCount];
+            if (r < 10) {
+                out += '"';
+                out += word;
+                out += delimiter;
+                out += ' ';
+                out += Words[random() % WordCount];
+                if (r == 0) {
+                    out += " \"\"quoted\"\"";
+                } else if (r == 1) {
+                    out += "\r\nnext line";
+                }
+                out += '"';
+            } else {
+                out += word;
+            }
+        } else if (kind == 2) {
+            out += std::to_string(random() % 100000);
+            out += '.';
+            out += std::to_string(random() % 100);
+        } else {
+            out += std::to_string(random() % 1000);
+        }
+    }
+    out += "\r\n";
+}
+
+// A generated file of about `size` bytes in the bench data folder, made once.
+std::string generatedFile(const char* name, size_t size, char delimiter) {
+    const std::string path = mv::bench::dataDir() + "/" + name;
+    std::error_code error;
+    if (std::filesystem::file_size(path, error) >= size && !error) {
+        return path;
+    }
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    std::mt19937 random(7);
+    std::string block;
+    uint64_t id = 0;
+    size_t written = 0;
+    block = "id";
+    for (int c = 1; c < Columns; ++c) {
+        block += delimiter;
+        block += "col" + std::to_string(c);
+    }
+    block += "\r\n";
+    while (written < size) {
+        while (block.size() < (4u << 20)) {
+            appendRecord(block, random, ++id, delimiter);
+        }
+        file.write(block.data(), static_cast<std::streamsize>(block.size()));
+        written += block.size();
+        block.clear();
+    }
+    return path;
+}
+
+size_t scaled(double bytes) {
+    return static_cast<size_t>(bytes * mv::bench::sizeScale());
+}
+
+// The practical limit of any record index: read the bytes, find line breaks with memchr and
+// count quotes on the way so that breaks inside quotes do not end a record.
+uint64_t memchrRecords(const std::string& path) {
+    std::string bytes;
+    std::u16string error;
+    mv::readWholeFile(mv::platform::fromUtf8(path), 0, bytes, error);
+    const char* p = bytes.data();
+    const char* end = p + bytes.size();
+    uint64_t records = 0;
+    bool inQuotes = false;
+    while (p < end) {
+        const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', end - p));
+        if (lineEnd == nullptr) {
+            lineEnd = end;
+        }
+        for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '"', lineEnd - q)));
+             ++q) {
+            inQuotes = !inQuotes;
+        }
+        if (!inQuotes) {
+            ++records;
+        }
+        p = lineEnd + 1;
+    }
+    return records;
+}
+
+double rustCsvMBs(const std::string& path, double fileMB) {
+    const char* tool = std::getenv("MV_RUST_CSV_COUNT");
+    if (tool == nullptr || *tool == 0 || !std::filesystem::exists(tool)) {
+        return -1;
+    }
+    const std::string command = std::string(tool) + " '" + path + "' > /dev/null";
+    const double seconds = bestSeconds(2, [&] {
+        if (std::system(command.c_str()) != 0) {
+            std::fprintf(stderr, "rust csv peer failed\n");
+        }
+    });
+    return fileMB / seconds;
+}
+
+void loadJob(const char* job, const std::string& path, bool withParse) {
+    const double fileMB = static_cast<double>(std::filesystem::file_size(path)) / MB;
+    const std::u16string path16 = mv::platform::fromUtf8(path);
+    mv::CsvOptions options;
+    double peak = 0;
+    const double seconds = bestSeconds(2, [&] {
+        malloc_trim(0);
+        mv::bench::resetPeak();
+        std::u16string error;
+        auto model = mv::loadCsvDocument(path16, 0, options, mv::DecodeOptions{}, error);
+        if (!model) {
+            std::fprintf(stderr, "%s: %s\n", job, mv::platform::toUtf8(error).c_str());
+            std::exit(1);
+        }
+        peak = static_cast<double>(mv::bench::peakBytes()) / (fileMB * MB);
+    });
+    std::vector<std::pair<std::string, double>> peers;
+    uint64_t records = 0;
+    const double memchrSeconds = bestSeconds(2, [&] { records = memchrRecords(path); });
+    peers.emplace_back("memchr-quote", fileMB / memchrSeconds);
+    const double rust = rustCsvMBs(path, fileMB);
+    if (rust > 0) {
+        peers.emplace_back("rust-csv", rust);
+    }
+    report(job, fileMB / seconds, "MB/s", peers, peak);
+    if (!withParse) {
+        return;
+    }
+
+    // The parse alone over the decoded text, then the row view over the model.
+    std::string bytes;
+    std::u16string error;
+    mv::readWholeFile(path16, 0, bytes, error);
+    mv::TextEncoding encoding;
+    const std::u16string text =
+        mv::decodeText(bytes.data(), bytes.size(), mv::DecodeOptions{}, encoding);
+    std::string().swap(bytes);
+    mv::CsvModel model;
+    double bestParse = 1e300;
+    for (int i = 0; i < 3; ++i) {
+        std::u16string copy = text;
+        const auto start = std::chrono::steady_clock::now();
+        model.parse(std::move(copy), options);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        bestParse = std::min(bestParse, took.count());
+    }
+    report("csv.parse", static_cast<double>(text.size()) / MB / bestParse, "Munits/s", {});
+    std::printf("  (%u records, %d columns; memchr-quote counted %llu)\n",
+                static_cast<unsigned>(model.records().size()), model.columnCount(),
+                static_cast<unsigned long long>(records));
+
+    mv::RowView view(&model, true);
+    view.setFilterText(1, u"ab");
+    const double oneColumn = bestSeconds(3, [&] { view.rebuild(); });
+    std::printf("  (filter-1col keeps %d of %d rows)\n", view.visibleRowCount(),
+                model.rowCount() - 1);
+    report("csv.filter-1col", oneColumn, "s", {});
+    view.setFilterText(4, u">500");
+    const double twoColumns = bestSeconds(3, [&] { view.rebuild(); });
+    std::printf("  (filter-2col keeps %d rows)\n", view.visibleRowCount());
+    report("csv.filter-2col", twoColumns, "s", {});
+}
+
+void sortJobs() {
+    const size_t rows = std::max<size_t>(1000, scaled(1e6));
+    std::mt19937 random(11);
+    std::string bytes = "id,name,value\n";
+    for (size_t i = 0; i < rows; ++i) {
+        bytes += std::to_string(i) + ',' + Words[random() % WordCount] +
+                 std::to_string(random() % 1000) + ',' + std::to_string(random() % 1000000) + '.' +
+                 std::to_string(random() % 100) + '\n';
+    }
+    mv::TextEncoding encoding;
+    mv::CsvModel model;
+    model.parse(mv::decodeText(bytes.data(), bytes.size(), mv::DecodeOptions{}, encoding), {});
+    mv::RowView view(&model, true);
+    const double text = bestSeconds(3, [&] { view.setSort(1, 1); });
+    report("csv.sort-text", text, "s", {});
+    const double number = bestSeconds(3, [&] { view.setSort(2, 1); });
+    report("csv.sort-number", number, "s", {});
+}
+
+} // namespace
+
+int main() {
+    const size_t size = scaled(1e9);
+    std::printf("generating %.0f MB inputs...\n", static_cast<double>(size) / MB);
+    const std::string csv = generatedFile("csv-bench.csv", size, ',');
+    const std::string tsv = generatedFile("csv-bench.tsv", size, '\t');
+    loadJob("csv.load", csv, true);
+    loadJob("tsv.load", tsv, false);
+    sortJobs();
+    return 0;
+}
