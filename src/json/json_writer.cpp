@@ -145,6 +145,40 @@ void appendIndent(std::u16string& out, int32_t level) {
         out.append(size_t(level) * 2, u' ');
 }
 
+// The length of the written form of a subtree, exact for the structure and taking every
+// token at its source length (escapes written differently change it by a few units). Edited
+// values are added on top, so the estimate errs on the large side.
+size_t writtenSizeEstimate(const JsonDocument& document, int32_t node, int32_t level, bool pretty) {
+    const JsonNode* record = nodeAt(document, node);
+    if (!record)
+        return 0;
+    size_t size = 0;
+    if (level == 0) {
+        for (const auto& edit : document.edits)
+            size += edit.second.size() + 2;
+    }
+    if (record->kind != JsonKind::Array && record->kind != JsonKind::Object)
+        return size + record->valueLength;
+    if (record->firstChild < 0)
+        return size + 2;
+    const bool isObject = record->kind == JsonKind::Object;
+    size += pretty ? 3 + size_t(level) * 2 + 1 : 2;
+    for (int32_t child = record->firstChild; child >= 0;) {
+        const JsonNode* childRecord = nodeAt(document, child);
+        if (!childRecord)
+            break;
+        if (pretty)
+            size += size_t(level + 1) * 2 + 3; // indentation, comma, line break
+        else
+            size += 1; // comma or, for JSON Lines, "\r\n"
+        if (isObject)
+            size += childRecord->keyLength + 2;
+        size += writtenSizeEstimate(document, child, level + 1, pretty);
+        child = childRecord->nextSibling;
+    }
+    return size;
+}
+
 } // namespace
 
 bool isJsonNumber(std::u16string_view text) {
@@ -354,8 +388,11 @@ std::u16string writeJsonDocument(const JsonDocument& document) {
     const JsonNode* root = nodeAt(document, document.root);
     if (!root)
         return output;
-    output.reserve(document.text.size() + document.text.size() / 4);
-    if (document.jsonLines && root->kind == JsonKind::Array) {
+    // Sized up front: a growing string would copy the whole output near the end.
+    const bool lines = document.jsonLines && root->kind == JsonKind::Array;
+    output.reserve(writtenSizeEstimate(document, document.root, 0, !lines) +
+                   (lines ? root->childCount : 0)); // "\r\n" between lines, not ","
+    if (lines) {
         for (int32_t child = root->firstChild; child >= 0;) {
             writeCompactJson(document, output, child);
             const JsonNode* childRecord = nodeAt(document, child);
