@@ -109,6 +109,27 @@ check "XML attribute filter" "#document${tab}${tab}
 printf '<r><i>' >"$work/bad.xml"
 check "malformed XML" "<<malformed>>" "$("$mirovel" outline "$work/bad.xml" | head -1 | cut -f1)"
 
+printf '{"k":{"a":1},"l":[1,{"x y":"a<b"}]}' >"$work/c.json"
+check "copy as JSON wraps a member" "$(printf '{\r\n  "k": {\r\n    "a": 1\r\n  }\r\n}')" \
+    "$("$mirovel" copy "$work/c.json" --node '$.k' --as json)"
+check "copy as XML of an array element" "$(printf '<item>\r\n  <x_y>a&lt;b</x_y>\r\n</item>')" \
+    "$("$mirovel" copy "$work/c.json" --node '$.l[1]' --as xml)"
+check "copy as path" '$.l[1]' "$("$mirovel" copy "$work/c.json" --node '$.l[1]' --as path)"
+check "copy the root as XML" "<root>" "$("$mirovel" copy "$work/c.json" --node '$' --as xml | head -1 | tr -d '\r')"
+printf '<r><i/><i id="7">t</i><!--c--></r>' >"$work/c.xml"
+check "copy an element as loaded" '<i id="7">t</i>' "$("$mirovel" copy "$work/c.xml" --node '/r/i[2]' --as xml)"
+check "copy an attribute row" 'id="7"' "$("$mirovel" copy "$work/c.xml" --node '/r/i[2]/@id' --as xml)"
+check "copy an attribute path" '/r/i[2]/@id' "$("$mirovel" copy "$work/c.xml" --node '/r/i[2]/@id' --as path)"
+check "copy an element as JSON" "$(printf '{\r\n  "i": {\r\n    "@id": "7",\r\n    "#text": "t"\r\n  }\r\n}')" \
+    "$("$mirovel" copy "$work/c.xml" --node '/r/i[2]' --as json)"
+check "copy the document path" "/" "$("$mirovel" copy "$work/c.xml" --node / --as path)"
+"$mirovel" copy "$work/c.xml" --node '/r/i[2]' --as yaml >/dev/null 2>&1
+check "unknown copy format is a usage error" 2 $?
+"$mirovel" copy "$work/c.xml" --as xml >/dev/null 2>&1
+check "copy without a node is a usage error" 2 $?
+"$mirovel" copy "$work/c.xml" --node '/r/q' --as xml >/dev/null 2>&1
+check "copy of a missing node is a usage error" 2 $?
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"
     exit 1

@@ -1,6 +1,7 @@
 // Outlines and record tables over every JSON and XML file of the corpora: no crash, the row
 // cap kept, and expand all showing each node exactly once.
 #include "doc/file_io.h"
+#include "table/copy_node.h"
 #include "table/json_table_view.h"
 #include "table/record_array.h"
 #include "table/tree_table_view.h"
@@ -98,6 +99,12 @@ template <typename Document> void exerciseOutline(Document& doc, const std::stri
     readCells(outline, 5000);
     for (int32_t r = 0; r < std::min(outline.rowCount(), 5000); ++r) {
         (void)outline.rowSummary(r);
+    }
+    // "Copy node as" in every format for the first rows (the first is the whole document).
+    for (int32_t r = 0; r < std::min(outline.rowCount(), 50); ++r) {
+        for (int format = 0; format < 3; ++format) {
+            EXPECT_FALSE(copyNodeAs(outline, r, format).empty() && format == 2) << name;
+        }
     }
     outline.expandAll();
     const int64_t expected = std::min<int64_t>(expectedRows(doc), MaxOutlineRows);

@@ -3,6 +3,7 @@
 
 #include "config/settings_store.h"
 #include "platform/platform.h"
+#include "table/copy_node.h"
 #include "table/json_table_view.h"
 #include "table/record_array.h"
 #include "table/tree_table_view.h"
@@ -158,9 +159,9 @@ int printCopy(TreeTableView& outline, int32_t node, int32_t subIndex, int format
         writeErr(u"The node is not within the outline's rows.\n");
         return ExitUsage;
     }
-    (void)format;
-    writeErr(u"copy is not available yet.\n");
-    return ExitUsage;
+    writeOut(copyNodeAs(outline, row, format));
+    writeOut(u"\n");
+    return ExitOk;
 }
 
 // Record tables always have their column names in row 0.
