@@ -575,18 +575,20 @@ void reserveNodes(std::vector<JsonNode>& nodes, const std::u16string& text, bool
     size_t count = 1;
 #if defined(__SSE2__)
     const __m128i comma = _mm_set1_epi16(u',');
-    const __m128i square = _mm_set1_epi16(u'[');
-    const __m128i curly = _mm_set1_epi16(u'{');
-    const __m128i lineFeed = _mm_set1_epi16(jsonLines ? u'\n' : u',');
+    // '[' and '{' differ only in bit 0x20, so one compare finds both.
+    const __m128i caseBit = _mm_set1_epi16(0x20);
+    const __m128i opener = _mm_set1_epi16(u'{');
+    const __m128i lineFeed = _mm_set1_epi16(u'\n');
     // Matches count into eight 16-bit lanes (a match is -1), emptied before they can overflow.
     while (end - p >= 8) {
         const char16_t* stop = end - p >= 8 * 0x7FFF ? p + 8 * 0x7FFF : p + ((end - p) & ~7);
         __m128i lanes = _mm_setzero_si128();
         for (; p < stop; p += 8) {
             const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i hit = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi16(chunk, comma), _mm_cmpeq_epi16(chunk, lineFeed)),
-                _mm_or_si128(_mm_cmpeq_epi16(chunk, square), _mm_cmpeq_epi16(chunk, curly)));
+            __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(chunk, comma),
+                                       _mm_cmpeq_epi16(_mm_or_si128(chunk, caseBit), opener));
+            if (jsonLines)
+                hit = _mm_or_si128(hit, _mm_cmpeq_epi16(chunk, lineFeed));
             lanes = _mm_sub_epi16(lanes, hit);
         }
         alignas(16) uint16_t counts[8];
