@@ -253,12 +253,13 @@ private:
         ++parentNode.childCount;
         *lastChild = index;
 
-        XmlNode node;
+        // Built in place: a record assembled on the stack and copied in whole would be read
+        // back before its field stores have landed.
+        XmlNode& node = doc_.nodes.emplace_back();
         node.kind = kind;
         node.sourceStart = sourceStart;
         node.parent = parent;
-        doc_.nodes.push_back(node);
-        return doc_.nodes.back();
+        return node;
     }
 
     // A construct starting with '<' at `at`; returns the position after it.
@@ -500,13 +501,12 @@ private:
             if (valueEnd >= n_) {
                 break;
             }
-            XmlAttribute attribute;
+            XmlAttribute& attribute = doc_.attributes.emplace_back();
             attribute.nameStart = nameStart;
             attribute.nameLength = nameEnd - nameStart;
             attribute.valueStart = valueStart;
             attribute.valueLength = valueEnd - valueStart;
             attribute.quote = static_cast<uint16_t>(quote);
-            doc_.attributes.push_back(attribute);
             i = valueEnd + 1;
         }
         doc_.attributes.resize(first);
@@ -583,13 +583,12 @@ private:
             }
             const uint32_t valueStart = i + 1;
             const uint32_t valueEnd = findUnit(s_, valueStart, to, quote);
-            XmlAttribute attribute;
+            XmlAttribute& attribute = doc_.attributes.emplace_back();
             attribute.nameStart = nameStart;
             attribute.nameLength = nameEnd - nameStart;
             attribute.valueStart = valueStart;
             attribute.valueLength = valueEnd - valueStart;
             attribute.quote = static_cast<uint16_t>(quote);
-            doc_.attributes.push_back(attribute);
             if (valueEnd >= to) {
                 break;
             }
