@@ -1,5 +1,6 @@
 // Tests of the lenient JSON parser, chunk recovery, JSON Lines, the loader and the accessors.
 #include "json/json_document.h"
+#include "json/json_writer.h"
 
 #include "test_support.h"
 
@@ -149,12 +150,18 @@ void* parseDeepDocuments(void* result) {
     bool ok = parseJsonText(doc, text, false, 0);
     ok = ok && parseJsonText(doc, text, true, 0);
     ok = ok && parseJsonText(doc, u16("x" + nested(513)), false, 1);
+    // The writers recurse once per level too (this one through the synthetic array).
+    ok = ok && parseJsonText(doc, text + u"\n" + text, true, 0);
+    ok = ok && writeJsonDocument(doc).size() == 2 * text.size() + 2;
+    doc.jsonLines = false;
+    ok = ok && writeJsonDocument(doc).size() > 4 * text.size();
     *static_cast<bool*>(result) = ok;
     return nullptr;
 }
 
 // The loader thread has the default 1 MB stack; the deepest accepted document must fit in a
-// quarter of that, whichever way it is parsed.
+// quarter of that, whichever way it is parsed or written. (A level costs about 300 bytes of
+// stack in the Windows build, so 513 levels take some 150 KB.)
 TEST(JsonParse, DeepestDocumentFitsInASmallStack) {
     pthread_attr_t attributes;
     ASSERT_EQ(pthread_attr_init(&attributes), 0);
