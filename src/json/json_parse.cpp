@@ -106,6 +106,11 @@ inline int32_t JsonParser::append(JsonKind kind, int32_t parent, bool member, ui
 
 // Blanks come in runs (indentation after a line break), so they are skipped eight at a time.
 inline void JsonParser::skipBlanks() {
+    // The one space after a colon of pretty-printed text.
+    if (end_ - pos_ >= 2 && text_[pos_] == u' ' && text_[pos_ + 1] > u' ') {
+        ++pos_;
+        return;
+    }
 #if defined(__SSE2__)
     const __m128i space = _mm_set1_epi16(u' ');
     const __m128i lineFeed = _mm_set1_epi16(u'\n');
