@@ -131,12 +131,65 @@ uint64_t memchrRecords(const std::string& path) {
     return records;
 }
 
-double rustCsvMBs(const std::string& path, double fileMB) {
-    const char* tool = std::getenv("MV_RUST_CSV_COUNT");
-    if (tool == nullptr || *tool == 0 || !std::filesystem::exists(tool)) {
+// The Rust csv crate's record reader, built once from Debian's packaged crate sources
+// (librust-csv-dev) without network access; empty when that is not possible here.
+std::string rustCsvTool() {
+    const char* given = std::getenv("MV_RUST_CSV_COUNT");
+    if (given != nullptr && *given != 0) {
+        return std::filesystem::exists(given) ? given : "";
+    }
+    std::error_code error;
+    bool haveCrate = false;
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/usr/share/cargo/registry", error)) {
+        haveCrate = haveCrate || entry.path().filename().string().rfind("csv-1.", 0) == 0;
+    }
+    if (!haveCrate || std::system("cargo --version > /dev/null 2>&1") != 0) {
+        return "";
+    }
+    const std::string dir = mv::bench::dataDir() + "/rust-csv-peer";
+    const std::string tool = dir + "/target/release/csv-count";
+    if (std::filesystem::exists(tool)) {
+        return tool;
+    }
+    std::filesystem::create_directories(dir + "/src");
+    std::filesystem::create_directories(dir + "/.cargo");
+    std::ofstream(dir + "/Cargo.toml") << "[package]\nname = \"csv-count\"\nversion = \"0.1.0\"\n"
+                                          "edition = \"2018\"\n\n[dependencies]\ncsv = \"1.1\"\n\n"
+                                          "[profile.release]\nopt-level = 3\n";
+    std::ofstream(dir + "/.cargo/config.toml")
+        << "[source.crates-io]\nreplace-with = \"debian\"\n\n[source.debian]\n"
+           "directory = \"/usr/share/cargo/registry\"\n";
+    std::ofstream(dir + "/src/main.rs")
+        << "fn main() {\n"
+           "    let args: Vec<String> = std::env::args().collect();\n"
+           "    let delimiter = if args.len() > 2 && args[2] == \"tab\" { b'\\t' } else { b',' };\n"
+           "    let mut reader = csv::ReaderBuilder::new().has_headers(false).flexible(true)\n"
+           "        .delimiter(delimiter).from_path(&args[1]).expect(\"open\");\n"
+           "    let mut record = csv::ByteRecord::new();\n"
+           "    let (mut records, mut fields) = (0u64, 0u64);\n"
+           "    while reader.read_byte_record(&mut record).expect(\"read\") {\n"
+           "        records += 1;\n"
+           "        fields += record.len() as u64;\n"
+           "    }\n"
+           "    println!(\"{} {}\", records, fields);\n"
+           "}\n";
+    const std::string build =
+        "cd '" + dir + "' && cargo build --release --offline -q > /dev/null 2>&1";
+    if (std::system(build.c_str()) != 0 || !std::filesystem::exists(tool)) {
+        std::printf("  (rust-csv peer not built: cargo could not build it offline)\n");
+        return "";
+    }
+    return tool;
+}
+
+double rustCsvMBs(const std::string& path, double fileMB, bool tab) {
+    static const std::string tool = rustCsvTool();
+    if (tool.empty()) {
         return -1;
     }
-    const std::string command = std::string(tool) + " '" + path + "' > /dev/null";
+    const std::string command =
+        "'" + tool + "' '" + path + "'" + (tab ? " tab" : "") + " > /dev/null";
     const double seconds = bestSeconds(2, [&] {
         if (std::system(command.c_str()) != 0) {
             std::fprintf(stderr, "rust csv peer failed\n");
@@ -145,7 +198,7 @@ double rustCsvMBs(const std::string& path, double fileMB) {
     return fileMB / seconds;
 }
 
-void loadJob(const char* job, const std::string& path, bool withParse) {
+void loadJob(const char* job, const std::string& path, bool tab, bool withParse) {
     const double fileMB = static_cast<double>(std::filesystem::file_size(path)) / MB;
     const std::u16string path16 = mv::platform::fromUtf8(path);
     mv::CsvOptions options;
@@ -165,7 +218,7 @@ void loadJob(const char* job, const std::string& path, bool withParse) {
     uint64_t records = 0;
     const double memchrSeconds = bestSeconds(2, [&] { records = memchrRecords(path); });
     peers.emplace_back("memchr-quote", fileMB / memchrSeconds);
-    const double rust = rustCsvMBs(path, fileMB);
+    const double rust = rustCsvMBs(path, fileMB, tab);
     if (rust > 0) {
         peers.emplace_back("rust-csv", rust);
     }
@@ -185,6 +238,7 @@ void loadJob(const char* job, const std::string& path, bool withParse) {
     mv::CsvModel model;
     double bestParse = 1e300;
     for (int i = 0; i < 3; ++i) {
+        model.parse(std::u16string(), options); // the previous text goes before the next copy
         std::u16string copy = text;
         const auto start = std::chrono::steady_clock::now();
         model.parse(std::move(copy), options);
@@ -234,8 +288,8 @@ int main() {
     std::printf("generating %.0f MB inputs...\n", static_cast<double>(size) / MB);
     const std::string csv = generatedFile("csv-bench.csv", size, ',');
     const std::string tsv = generatedFile("csv-bench.tsv", size, '\t');
-    loadJob("csv.load", csv, true);
-    loadJob("tsv.load", tsv, false);
+    loadJob("csv.load", csv, false, true);
+    loadJob("tsv.load", tsv, true, false);
     sortJobs();
     return 0;
 }

@@ -55,12 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // Sort the units of the cell text as one-unit keys and check the permutation.
-    std::vector<mv::detail::SortKey> keys;
+    mv::detail::SortKeys keys;
     for (size_t i = 0; i < cell.size(); i += 2) {
-        mv::detail::SortKey key;
-        key.text = cell.substr(i, 2);
-        key.isNumber = mv::parseNumber(key.text, key.value);
-        keys.push_back(key);
+        keys.add(std::u16string_view(cell).substr(i, 2));
     }
     const std::vector<uint32_t> order = mv::detail::sortPositions(keys, caseSensitive ? 1 : -1);
     std::vector<uint32_t> sorted = order;

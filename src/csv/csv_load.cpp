@@ -3,7 +3,7 @@
 
 #include "doc/file_io.h"
 
-#include <new>
+#include <exception>
 
 namespace mv {
 
@@ -28,7 +28,9 @@ std::unique_ptr<CsvModel> loadCsvDocument(std::u16string_view path, int64_t size
             return nullptr;
         }
         return model;
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
+        // Out of memory (or a vector past its largest size) on a huge file is a failed load,
+        // never a crash of the host.
         error = u"The file could not be loaded.";
         return nullptr;
     }

@@ -63,6 +63,20 @@ bool CsvModel::parse(std::u16string text, const CsvOptions& options) {
         }
     }
 
+    // Reserve the record index from the line breaks of the first megabyte, so that a large
+    // file is indexed without the vector's repeated growth; capacity that stays unused is never
+    // touched and so costs no memory.
+    const size_t sample = std::min<size_t>(text16.size(), size_t{1} << 20);
+    size_t breaks = static_cast<size_t>(std::count(text16.begin(), text16.begin() + sample, u'\n'));
+    if (breaks == 0) {
+        breaks = static_cast<size_t>(std::count(text16.begin(), text16.begin() + sample, u'\r'));
+    }
+    if (breaks > 0) {
+        const double estimate = static_cast<double>(breaks) * 1.05 *
+                                (static_cast<double>(text16.size()) / static_cast<double>(sample));
+        records_.reserve(static_cast<size_t>(estimate) + 16);
+    }
+
     const bool balanced = detail::scanCsvRecords(text16, delimiter_, options.quoteChar,
                                                  options.commentsMode, records_);
 

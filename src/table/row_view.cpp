@@ -215,63 +215,75 @@ bool passesFilterInPlace(std::u16string& cell, const ColumnFilter& filter, bool 
     return passesPrepared(cell, filter);
 }
 
-int compareSortKeys(const SortKey& a, const SortKey& b) {
+void SortKeys::add(std::u16string_view text) {
+    Key key;
+    key.textStart = static_cast<uint32_t>(texts_.size());
+    key.textLength = static_cast<uint32_t>(text.size());
+    key.position = static_cast<uint32_t>(keys_.size());
+    key.isNumber = parseNumber(text, key.value);
+    texts_ += text;
+    keys_.push_back(key);
+}
+
+int SortKeys::compare(const Key& a, const Key& b) const {
     if (a.isNumber && b.isNumber) {
         return a.value < b.value ? -1 : (a.value > b.value ? 1 : 0);
     }
-    const int result = platform::naturalCompare(a.text, b.text);
+    const int result = platform::naturalCompare(text(a), text(b));
     return result < 0 ? -1 : (result > 0 ? 1 : 0);
 }
 
-std::vector<uint32_t> sortPositions(const std::vector<SortKey>& keys, int32_t direction) {
-    const size_t n = keys.size();
+std::vector<uint32_t> sortPositions(const SortKeys& keys, int32_t direction) {
+    std::vector<SortKeys::Key> items = keys.keys();
+    const size_t n = items.size();
+    if (n >= 2 && direction != 0) {
+        const int before = direction < 0 ? 1 : -1; // the comparison result that puts a before b
+        const auto goesBefore = [&](const SortKeys::Key& a, const SortKeys::Key& b) {
+            if (a.isNumber && b.isNumber) {
+                return before < 0 ? a.value < b.value : a.value > b.value;
+            }
+            return keys.compare(a, b) == before;
+        };
+        // Short runs by insertion (every step moves one element one place, so it stays in
+        // bounds), then bottom-up merges that take from the right run only when it strictly
+        // goes first.
+        constexpr size_t Run = 16;
+        for (size_t start = 0; start < n; start += Run) {
+            const size_t stop = std::min(n, start + Run);
+            for (size_t i = start + 1; i < stop; ++i) {
+                const SortKeys::Key moving = items[i];
+                size_t j = i;
+                while (j > start && goesBefore(moving, items[j - 1])) {
+                    items[j] = items[j - 1];
+                    --j;
+                }
+                items[j] = moving;
+            }
+        }
+        std::vector<SortKeys::Key> merged(n);
+        for (size_t width = Run; width < n; width *= 2) {
+            for (size_t left = 0; left < n; left += 2 * width) {
+                const size_t middle = std::min(n, left + width);
+                const size_t right = std::min(n, left + 2 * width);
+                size_t i = left;
+                size_t j = middle;
+                size_t out = left;
+                while (i < middle && j < right) {
+                    merged[out++] = goesBefore(items[j], items[i]) ? items[j++] : items[i++];
+                }
+                while (i < middle) {
+                    merged[out++] = items[i++];
+                }
+                while (j < right) {
+                    merged[out++] = items[j++];
+                }
+            }
+            items.swap(merged);
+        }
+    }
     std::vector<uint32_t> positions(n);
     for (size_t i = 0; i < n; ++i) {
-        positions[i] = static_cast<uint32_t>(i);
-    }
-    if (n < 2 || direction == 0) {
-        return positions;
-    }
-    const int before = direction < 0 ? 1 : -1; // the comparison result that puts a before b
-    const auto goesBefore = [&](uint32_t a, uint32_t b) {
-        return compareSortKeys(keys[a], keys[b]) == before;
-    };
-
-    // Short runs by insertion (every step moves one element one place, so it stays in bounds),
-    // then bottom-up merges that take from the right run only when it strictly goes first.
-    constexpr size_t Run = 16;
-    for (size_t start = 0; start < n; start += Run) {
-        const size_t stop = std::min(n, start + Run);
-        for (size_t i = start + 1; i < stop; ++i) {
-            const uint32_t moving = positions[i];
-            size_t j = i;
-            while (j > start && goesBefore(moving, positions[j - 1])) {
-                positions[j] = positions[j - 1];
-                --j;
-            }
-            positions[j] = moving;
-        }
-    }
-    std::vector<uint32_t> merged(n);
-    for (size_t width = Run; width < n; width *= 2) {
-        for (size_t left = 0; left < n; left += 2 * width) {
-            const size_t middle = std::min(n, left + width);
-            const size_t right = std::min(n, left + 2 * width);
-            size_t i = left;
-            size_t j = middle;
-            size_t out = left;
-            while (i < middle && j < right) {
-                merged[out++] =
-                    goesBefore(positions[j], positions[i]) ? positions[j++] : positions[i++];
-            }
-            while (i < middle) {
-                merged[out++] = positions[i++];
-            }
-            while (j < right) {
-                merged[out++] = positions[j++];
-            }
-        }
-        positions.swap(merged);
+        positions[i] = items[i].position;
     }
     return positions;
 }
@@ -373,11 +385,10 @@ void RowView::rebuild() {
     if (sortColumn_ < 0 || sortDirection_ == 0) {
         return;
     }
-    std::vector<detail::SortKey> keys(visibleRows_.size());
-    for (size_t i = 0; i < visibleRows_.size(); ++i) {
-        detail::SortKey& key = keys[i];
-        key.text = model_->cellText(visibleRows_[i], sortColumn_);
-        key.isNumber = parseNumber(key.text, key.value);
+    detail::SortKeys keys;
+    keys.reserve(visibleRows_.size());
+    for (const int32_t row : visibleRows_) {
+        keys.add(model_->cellText(row, sortColumn_));
     }
     const std::vector<uint32_t> order = detail::sortPositions(keys, sortDirection_);
     std::vector<int32_t> sorted(order.size());

@@ -36,17 +36,38 @@ bool passesFilter(std::u16string_view cell, const ColumnFilter& filter, bool cas
 // The same test on a cell text that may be lower-cased in place.
 bool passesFilterInPlace(std::u16string& cell, const ColumnFilter& filter, bool caseSensitive);
 
-// What the sort compares of one cell.
-struct SortKey {
-    std::u16string text;
-    bool isNumber = false;
-    double value = 0;
+// The sort keys of one column: each cell's text (all in one buffer, so that comparisons stay
+// within it) and whether it is a number, with its value.
+class SortKeys {
+public:
+    struct Key {
+        double value = 0;
+        uint32_t textStart = 0;
+        uint32_t textLength = 0;
+        uint32_t position = 0; // the cell's place in the order the keys were added
+        bool isNumber = false;
+    };
+
+    void reserve(size_t count) { keys_.reserve(count); }
+    void add(std::u16string_view text);
+    size_t size() const { return keys_.size(); }
+    const std::vector<Key>& keys() const { return keys_; }
+    std::u16string_view text(const Key& key) const {
+        return std::u16string_view(texts_).substr(key.textStart, key.textLength);
+    }
+    // -1, 0 or +1: numbers by value, anything else by the natural text order.
+    int compare(const Key& a, const Key& b) const;
+
+private:
+    std::u16string texts_;
+    std::vector<Key> keys_;
 };
-// -1, 0 or +1: numbers by value, anything else by the natural text order.
-int compareSortKeys(const SortKey& a, const SortKey& b);
-// Stable merge sort of the positions 0..keys.size()-1; stays in bounds and deterministic even
-// for a comparison that is not a consistent order (a column mixing numbers and texts).
-std::vector<uint32_t> sortPositions(const std::vector<SortKey>& keys, int32_t direction);
+
+// Stable merge sort of the keys: the positions in sorted order. Stays in bounds and
+// deterministic even for a comparison that is not a consistent order (a column mixing numbers
+// and texts). The keys themselves move through the merges, so that comparing two numbers reads
+// memory in order.
+std::vector<uint32_t> sortPositions(const SortKeys& keys, int32_t direction);
 } // namespace detail
 
 class RowView {
