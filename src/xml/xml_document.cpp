@@ -128,14 +128,80 @@ inline uint32_t findPair(const char16_t* s, uint32_t from, uint32_t end, char16_
     return NotFound;
 }
 
-// True when [from, to) holds only tab, line feed, carriage return and space.
-inline bool onlyBlanks(const char16_t* s, uint32_t from, uint32_t to) {
-    for (uint32_t i = from; i < to; ++i) {
-        if (!isBlank(s[i])) {
-            return false;
+// The end of the name that starts at `from`: the first blank, '/', '=' or '>' (with
+// `quoteEnds`, also a quote), or `end`. Names are short, so eight units are tested at once and
+// only units up to ' ' need a second look (control units other than blanks belong to a name).
+template <bool quoteEnds>
+inline uint32_t findNameEnd(const char16_t* s, uint32_t from, uint32_t end) {
+    uint32_t i = from;
+#ifdef MV_XML_SSE2
+    const __m128i space = _mm_set1_epi16(u' ');
+    const __m128i slash = _mm_set1_epi16(u'/');
+    const __m128i equals = _mm_set1_epi16(u'=');
+    const __m128i close = _mm_set1_epi16(u'>');
+    const __m128i dquote = _mm_set1_epi16(u'"');
+    const __m128i squote = _mm_set1_epi16(u'\'');
+    const __m128i zero = _mm_setzero_si128();
+    while (i + 8 <= end) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        __m128i hit = _mm_cmpeq_epi16(_mm_subs_epu16(v, space), zero); // v <= ' '
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, slash));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, equals));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, close));
+        if (quoteEnds) {
+            hit = _mm_or_si128(
+                hit, _mm_or_si128(_mm_cmpeq_epi16(v, dquote), _mm_cmpeq_epi16(v, squote)));
+        }
+        uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(hit));
+        while (mask != 0) {
+            const uint32_t at = i + firstBit(mask) / 2;
+            if (s[at] > u' ' || isBlank(s[at])) {
+                return at;
+            }
+            mask &= ~(3u << (2 * (at - i))); // a control unit: part of the name
+        }
+        i += 8;
+    }
+#endif
+    for (; i < end; ++i) {
+        const uint8_t k = unitClass(s[i]);
+        if (k != NameUnit && (quoteEnds || k != QuoteUnit)) {
+            return i;
         }
     }
-    return true;
+    return end;
+}
+
+// The next '<' at or after `from` (or `end`), and whether a unit other than a blank comes
+// before it, in one pass over the text run.
+inline uint32_t findTextEnd(const char16_t* s, uint32_t from, uint32_t end, bool& hasText) {
+    uint32_t i = from;
+    hasText = false;
+#ifdef MV_XML_SSE2
+    const __m128i lt = _mm_set1_epi16(u'<');
+    const __m128i space = _mm_set1_epi16(u' ');
+    const __m128i tab = _mm_set1_epi16(u'\t');
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    for (; i + 8 <= end; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const uint32_t ltMask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, lt)));
+        const __m128i blank =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, space), _mm_cmpeq_epi16(v, tab)),
+                         _mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr)));
+        const uint32_t textMask = ~static_cast<uint32_t>(_mm_movemask_epi8(blank)) & 0xFFFFu;
+        if (ltMask != 0) {
+            const uint32_t at = firstBit(ltMask);
+            hasText = hasText || (textMask & ((1u << at) - 1)) != 0;
+            return i + at / 2;
+        }
+        hasText = hasText || textMask != 0;
+    }
+#endif
+    for (; i < end && s[i] != u'<'; ++i) {
+        hasText = hasText || !isBlank(s[i]);
+    }
+    return i;
 }
 
 inline bool startsWith(const char16_t* s, uint32_t at, uint32_t end, const char16_t* lit,
@@ -210,8 +276,9 @@ public:
         uint32_t i = 0;
         while (i < n_) {
             if (s_[i] != u'<') {
-                const uint32_t lt = findUnit(s_, i, n_, u'<');
-                if (!onlyBlanks(s_, i, lt)) {
+                bool hasText;
+                const uint32_t lt = findTextEnd(s_, i, n_, hasText);
+                if (hasText) {
                     XmlNode& text = append(XmlKind::Text, i);
                     text.contentStart = i;
                     text.contentLength = lt - i;
@@ -389,9 +456,7 @@ private:
             ++i;
         }
         const uint32_t nameStart = i;
-        while (i < n_ && !isNameEnd(s_[i])) {
-            ++i;
-        }
+        i = findNameEnd<false>(s_, i, n_);
         const uint32_t nameEnd = i;
         if (endTag) {
             const uint32_t gt = nameEnd < n_ && s_[nameEnd] == u'>' ? nameEnd : tagClose(nameEnd);
@@ -469,10 +534,8 @@ private:
                 return true;
             }
             const uint32_t nameStart = i;
-            while (i < n_ && (k = unitClass(s_[i])) == NameUnit) {
-                ++i;
-            }
-            if (i >= n_ || k == QuoteUnit) {
+            i = findNameEnd<true>(s_, i, n_);
+            if (i >= n_ || unitClass(s_[i]) == QuoteUnit) {
                 break;
             }
             const uint32_t nameEnd = i;
