@@ -123,10 +123,11 @@ void loadJob(const std::string& job, const std::string& bytes, const std::string
     std::vector<std::pair<std::string, double>> peers;
 #ifdef MV_HAVE_SIMDJSON
     {
-        // The padded copy simdjson needs is made outside the timing.
+        // The padded copy simdjson needs is made outside the timing; the parser is made inside
+        // it, as a one-shot load would, so that its buffers are allocated like ours are.
         const simdjson::padded_string padded(bytes.data(), bytes.size());
-        simdjson::dom::parser parser;
         const double seconds = bestSeconds(repeats, [&] {
+            simdjson::dom::parser parser;
             if (lines) {
                 simdjson::dom::document_stream stream;
                 if (parser.parse_many(padded, 1 << 20).get(stream) == simdjson::SUCCESS) {
