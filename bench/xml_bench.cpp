@@ -163,7 +163,25 @@ void loadJob(const std::string& job, const std::string& bytes, const std::string
     // Peak memory of the real loader (read, decode, scan), measured in a fresh process so that
     // memory freed by the timing runs above cannot hide it.
     const double peak = path.empty() ? -1 : peakOfLoad(path, bytes.size());
-    std::printf("  %s: %.1f MB, %zu nodes\n", job.c_str(), mb, nodes);
+    // The two halves apart: the shared decoder, and the scanner over text already decoded.
+    mv::DecodeOptions options;
+    options.readXmlDeclaration = true;
+    std::u16string decoded;
+    const double decode = bestSeconds(repeats, [&] {
+        mv::TextEncoding encoding;
+        decoded = mv::decodeText(bytes.data(), bytes.size(), options, encoding);
+    });
+    double scan = 1e300;
+    for (int i = 0; i < repeats; ++i) {
+        std::u16string copy = decoded;
+        mv::XmlDocument doc;
+        const auto start = std::chrono::steady_clock::now();
+        mv::parseXmlText(doc, std::move(copy));
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        scan = std::min(scan, took.count());
+    }
+    std::printf("  %s: %.1f MB, %zu nodes; decode alone %.0f MB/s, scan alone %.0f MB/s\n",
+                job.c_str(), mb, nodes, mb / decode, mb / scan);
     mv::bench::report(job, mb / ours, "MB/s", peers, peak);
 }
 

@@ -763,12 +763,17 @@ bool parseXmlText(XmlDocument& document, std::u16string text) {
     if (document.text.size() >= 0xFFFFFFFFu) {
         return false;
     }
-    // Markup nodes start at a '<', so one quick count sizes the node table close to its final
+    // Markup nodes start at a '<', so a count of them sizes the node table close to its final
     // size and it is rarely copied while growing: text runs mostly pair with end tags, which
     // make no node. Attributes rarely outnumber the tags. Pages reserved but never written cost
     // no memory; a reservation the system refuses just leaves the tables to grow.
-    const uint64_t tags =
-        detail::countLessThan(document.text.data(), static_cast<uint32_t>(document.text.size()));
+    // Counting the whole text would cost a pass of its own; the first stretch is a good sample.
+    const uint32_t length = static_cast<uint32_t>(document.text.size());
+    constexpr uint32_t sample = 1u << 18;
+    uint64_t tags = detail::countLessThan(document.text.data(), std::min(length, sample));
+    if (length > sample) {
+        tags = tags * length / sample + tags / 4;
+    }
     try {
         document.nodes.reserve(static_cast<size_t>(tags + 2));
         document.attributes.reserve(static_cast<size_t>(tags / 2 + 16));
