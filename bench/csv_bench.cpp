@@ -227,14 +227,21 @@ void loadJob(const char* job, const std::string& path, bool tab, bool withParse)
         return;
     }
 
-    // The parse alone over the decoded text, then the row view over the model.
+    // Where the load's time goes, then the parse alone over the decoded text, then the row
+    // view over the model.
     std::string bytes;
     std::u16string error;
+    const auto readStart = std::chrono::steady_clock::now();
     mv::readWholeFile(path16, 0, bytes, error);
+    const auto decodeStart = std::chrono::steady_clock::now();
     mv::TextEncoding encoding;
     const std::u16string text =
         mv::decodeText(bytes.data(), bytes.size(), mv::DecodeOptions{}, encoding);
+    const auto decodeEnd = std::chrono::steady_clock::now();
     std::string().swap(bytes);
+    std::printf("  (of the load: read %.0f MB/s, decode %.0f MB/s)\n",
+                fileMB / std::chrono::duration<double>(decodeStart - readStart).count(),
+                fileMB / std::chrono::duration<double>(decodeEnd - decodeStart).count());
     mv::CsvModel model;
     double bestParse = 1e300;
     for (int i = 0; i < 3; ++i) {
