@@ -284,6 +284,50 @@ TEST(CsvCorpus, StatedShapes) {
     }
 }
 
+TEST(CsvCorpus, W3cDialectCases) {
+    SKIP_WITHOUT_CORPUS();
+    // The csvw dialect cases this model has a setting for: a tab delimiter (detected), trimming,
+    // "#" comment lines above and inside the table. Cell strings only.
+    struct Case {
+        const char* file;
+        uint32_t commentsMode;
+        bool trim;
+        int32_t rows;
+        int32_t hiddenComments;
+        std::vector<std::vector<const char*>> cells; // row, column, expected text
+    };
+    const Case cases[] = {
+        {"tree-ops.tsv", 0, true, 3, 0, {{"0", "1", "On Street"}, {"1", "1", "ADDISON AV"}}},
+        {"test020.csv", 0, true, 3, 0, {{"1", "0", "1"}, {"1", "4", "10/18/2010"}}},
+        {"test020.csv", 0, false, 3, 0, {{"1", "1", " ADDISON AV "}}},
+        {"test051.csv", 2, true, 3, 2, {{"0", "0", "GID"}, {"2", "1", "EMERSON ST"}}},
+        {"test052.csv", 2, true, 3, 2, {{"0", "0", "GID"}, {"1", "1", "ADDISON AV"}}},
+        {"test052.csv", 3, true, 5, 0, {{"1", "0", "# publisher City of Palo Alto"}}},
+        {"test058.csv",
+         2,
+         true,
+         4,
+         1,
+         {{"0", "0", "GID"}, {"1", "2", "Celtis australis"}, {"2", "0", ""}, {"3", "0", "2"}}},
+    };
+    for (const auto& c : cases) {
+        mv::CsvOptions options;
+        options.commentsMode = c.commentsMode;
+        options.trimValues = c.trim;
+        std::u16string error;
+        auto model = load(corpus() / "w3c-csvw" / "tests" / c.file, options, error);
+        ASSERT_TRUE(model) << c.file << ": " << mv::test::u8(error);
+        EXPECT_EQ(model->rowCount(), c.rows) << c.file << " mode " << c.commentsMode;
+        EXPECT_EQ(model->columnCount(), 5) << c.file;
+        EXPECT_EQ(model->hiddenCommentCount(), c.hiddenComments) << c.file;
+        for (const auto& cell : c.cells) {
+            EXPECT_EQ(mv::test::u8(model->cellText(std::stoi(cell[0]), std::stoi(cell[1]))),
+                      cell[2])
+                << c.file << " mode " << c.commentsMode << " at " << cell[0] << "," << cell[1];
+        }
+    }
+}
+
 // Files whose bytes cannot come back from their text (bytes that decoding replaced by U+FFFD,
 // an odd last byte of UTF-16). Every file of these corpora decodes reversibly, so none is
 // listed; a file added here must say why.
