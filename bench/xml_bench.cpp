@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -121,44 +122,57 @@ int measurePeak(const char* path) {
     return doc ? 0 : 1;
 }
 
+double secondsOf(const std::function<void()>& fn) {
+    const auto start = std::chrono::steady_clock::now();
+    fn();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    return took.count();
+}
+
 void loadJob(const std::string& job, const std::string& bytes, const std::string& path,
              int repeats) {
     const double mb = static_cast<double>(bytes.size()) / 1e6;
     size_t nodes = 0;
-    const double ours = bestSeconds(repeats, [&] {
-        mv::XmlDocument doc;
-        if (!decodeAndScan(bytes, doc)) {
-            std::fprintf(stderr, "%s: not a valid XML document\n", job.c_str());
-        }
-        nodes = doc.nodes.size();
-    });
+    // Each round runs every parser once, so that a busy machine slows all of them alike; the
+    // best round of each counts.
+    double ours = 1e300;
+    double pugi = 1e300;
+    double rapid = 1e300;
+    for (int round = 0; round < repeats; ++round) {
+        ours = std::min(ours, secondsOf([&] {
+                            mv::XmlDocument doc;
+                            if (!decodeAndScan(bytes, doc)) {
+                                std::fprintf(stderr, "%s: not a valid XML document\n", job.c_str());
+                            }
+                            nodes = doc.nodes.size();
+                        }));
+#ifdef MV_HAVE_PUGIXML
+        pugi = std::min(pugi, secondsOf([&] {
+                            pugi::xml_document doc;
+                            doc.load_buffer(bytes.data(), bytes.size());
+                        }));
+#endif
+#ifdef MV_HAVE_RAPIDXML
+        // rapidxml parses in place: each run gets a fresh copy, made outside the timing.
+        std::vector<char> copy(bytes.begin(), bytes.end());
+        copy.push_back(0);
+        rapid =
+            std::min(rapid, secondsOf([&] {
+                         rapidxml::xml_document<> doc;
+                         try {
+                             doc.parse<0>(copy.data());
+                         } catch (const rapidxml::parse_error&) {
+                             std::fprintf(stderr, "%s: rapidxml refused the file\n", job.c_str());
+                         }
+                     }));
+#endif
+    }
     std::vector<std::pair<std::string, double>> peers;
 #ifdef MV_HAVE_PUGIXML
-    const double pugi = bestSeconds(repeats, [&] {
-        pugi::xml_document doc;
-        doc.load_buffer(bytes.data(), bytes.size());
-    });
     peers.emplace_back("pugixml", mb / pugi);
 #endif
 #ifdef MV_HAVE_RAPIDXML
-    {
-        // rapidxml parses in place: each run gets a fresh copy, made outside the timing.
-        double best = 1e300;
-        for (int i = 0; i < repeats; ++i) {
-            std::vector<char> copy(bytes.begin(), bytes.end());
-            copy.push_back(0);
-            rapidxml::xml_document<> doc;
-            const auto start = std::chrono::steady_clock::now();
-            try {
-                doc.parse<0>(copy.data());
-            } catch (const rapidxml::parse_error&) {
-                std::fprintf(stderr, "%s: rapidxml refused the file\n", job.c_str());
-            }
-            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-            best = std::min(best, took.count());
-        }
-        peers.emplace_back("rapidxml", mb / best);
-    }
+    peers.emplace_back("rapidxml", mb / rapid);
 #endif
     // Peak memory of the real loader (read, decode, scan), measured in a fresh process so that
     // memory freed by the timing runs above cannot hide it.
@@ -167,18 +181,17 @@ void loadJob(const std::string& job, const std::string& bytes, const std::string
     mv::DecodeOptions options;
     options.readXmlDeclaration = true;
     std::u16string decoded;
-    const double decode = bestSeconds(repeats, [&] {
-        mv::TextEncoding encoding;
-        decoded = mv::decodeText(bytes.data(), bytes.size(), options, encoding);
-    });
+    double decode = 1e300;
     double scan = 1e300;
-    for (int i = 0; i < repeats; ++i) {
+    for (int round = 0; round < repeats; ++round) {
+        decode = std::min(decode, secondsOf([&] {
+                              mv::TextEncoding encoding;
+                              decoded =
+                                  mv::decodeText(bytes.data(), bytes.size(), options, encoding);
+                          }));
         std::u16string copy = decoded;
         mv::XmlDocument doc;
-        const auto start = std::chrono::steady_clock::now();
-        mv::parseXmlText(doc, std::move(copy));
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        scan = std::min(scan, took.count());
+        scan = std::min(scan, secondsOf([&] { mv::parseXmlText(doc, std::move(copy)); }));
     }
     std::printf("  %s: %.1f MB, %zu nodes; decode alone %.0f MB/s, scan alone %.0f MB/s\n",
                 job.c_str(), mb, nodes, mb / decode, mb / scan);
@@ -244,7 +257,7 @@ int main(int argc, char** argv) {
             std::printf("  %s: %s not found, skipped\n", file.job, file.path.c_str());
             continue;
         }
-        loadJob(file.job, bytes, file.path, 20);
+        loadJob(file.job, bytes, file.path, 40);
     }
     return 0;
 }
