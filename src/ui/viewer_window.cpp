@@ -377,6 +377,14 @@ LRESULT dispatchViewerMessage(ViewerState& state, UINT message, WPARAM wParam, L
     case WM_SIZE:
         layoutViewer(state);
         return 0;
+    case WM_DESTROY:
+        // A list view destroys its image lists with itself (the grid has no
+        // LVS_SHAREIMAGELISTS); the row-height list belongs to the record, so it is taken back
+        // before the grid goes, or teardown would destroy it a second time.
+        if (state.rowHeightImages && isWindow(state.grid)) {
+            ListView_SetImageList(state.grid, nullptr, LVSIL_SMALL);
+        }
+        break;
     case WM_CLOSE:
         if (confirmLeavingDocument(state, u"closing")) {
             DestroyWindow(window);

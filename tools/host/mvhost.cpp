@@ -8,6 +8,11 @@
 
 #include <commctrl.h>
 
+#include "csv/csv_model.h"
+#include "doc/file_io.h"
+
+#include <algorithm>
+
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -47,6 +52,7 @@ struct Options {
     int findFlags = 0;
     std::wstring screenshot;
     bool printDetect = false;
+    int benchRuns = 0; // --bench N: time ListLoadW and the load against the CSV loader alone
     int width = 1000;
     int height = 640;
 };
@@ -101,7 +107,7 @@ std::wstring fullPath(const std::wstring& path) {
 
 int usage() {
     printLine(L"usage: mvhost [--dll FILE] [--ini FILE] [--find TEXT] [--case] [--words] [--back]\n"
-              L"              [--screenshot FILE.png] [--size WxH] [--detect] FILE");
+              L"              [--screenshot FILE.png] [--size WxH] [--detect] [--bench RUNS] FILE");
     return 2;
 }
 
@@ -138,6 +144,10 @@ bool parseArguments(int argc, wchar_t** argv, Options& options) {
             options.findFlags |= kFindWholeWords;
         } else if (arg == L"--back") {
             options.findFlags |= kFindBackwards;
+        } else if (arg == L"--bench") {
+            std::wstring runs;
+            if (!next(runs) || (options.benchRuns = _wtoi(runs.c_str())) < 1)
+                return false;
         } else if (arg == L"--detect") {
             options.printDetect = true;
         } else if (!arg.empty() && arg[0] == L'-' && arg != L"-") {
@@ -393,6 +403,77 @@ HWND createHostWindow(const Options& options) {
                            nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
+double elapsedMs(LARGE_INTEGER from) {
+    LARGE_INTEGER now{};
+    LARGE_INTEGER frequency{};
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(now.QuadPart - from.QuadPart) * 1000.0 /
+           static_cast<double>(frequency.QuadPart);
+}
+
+LARGE_INTEGER nowTicks() {
+    LARGE_INTEGER ticks{};
+    QueryPerformanceCounter(&ticks);
+    return ticks;
+}
+
+// Runs queued messages until the viewer's load has completed (or it closed itself).
+bool pumpUntilLoaded(Host& host) {
+    MSG message{};
+    while (IsWindow(host.viewer) && !loadCompleted(host)) {
+        if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        } else {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+        }
+    }
+    return IsWindow(host.viewer);
+}
+
+// The viewer against the CSV loader alone, alternating so that both see the same cache.
+int runBench(Host& host, const std::wstring& file) {
+    const std::u16string path(reinterpret_cast<const char16_t*>(file.c_str()));
+    double bestListLoad = 1e30;
+    double bestViewer = 1e30;
+    double bestLoader = 1e30;
+    for (int run = 0; run < host.options.benchRuns; ++run) {
+        std::u16string error;
+        const LARGE_INTEGER loaderStart = nowTicks();
+        {
+            auto model = mv::loadCsvDocument(path, mv::loadSizeLimit(), mv::CsvOptions{},
+                                             mv::DecodeOptions{}, error);
+            if (!model) {
+                printLine(L"mvhost: the file could not be loaded by the CSV loader");
+                return 1;
+            }
+        }
+        bestLoader = std::min(bestLoader, elapsedMs(loaderStart));
+
+        const LARGE_INTEGER viewerStart = nowTicks();
+        host.viewer = host.listLoadW(host.window, file.c_str(), 0);
+        bestListLoad = std::min(bestListLoad, elapsedMs(viewerStart));
+        if (host.viewer == nullptr || !pumpUntilLoaded(host)) {
+            printLine(L"mvhost: the viewer did not load the file");
+            return 1;
+        }
+        bestViewer = std::min(bestViewer, elapsedMs(viewerStart));
+        host.listCloseWindow(host.viewer);
+        host.viewer = nullptr;
+    }
+    wchar_t line[256];
+    swprintf(line, 256,
+             L"viewer: ListLoadW %.2f ms, load %.1f ms, CSV loader alone %.1f ms (best of %d)",
+             bestListLoad, bestViewer, bestLoader, host.options.benchRuns);
+    printLine(line);
+    swprintf(line, 256, L"BENCH job=viewer.listload ours=%.2f unit=ms", bestListLoad);
+    printLine(line);
+    swprintf(line, 256, L"BENCH job=viewer.load-ratio ours=%.3f unit=x", bestViewer / bestLoader);
+    printLine(line);
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -424,6 +505,12 @@ int wmain(int argc, wchar_t** argv) {
     ShowWindow(host.window, SW_SHOW);
     UpdateWindow(host.window);
     const std::wstring file = fullPath(host.options.file);
+    if (host.options.benchRuns > 0) {
+        const int status = runBench(host, file);
+        DestroyWindow(host.window);
+        Gdiplus::GdiplusShutdown(gdiplusToken);
+        return status;
+    }
     host.viewer = host.listLoadW(host.window, file.c_str(), 0);
     if (host.viewer == nullptr) {
         printLine(L"mvhost: ListLoadW returned no window");

@@ -1,0 +1,193 @@
+// Reloading through the viewer's own functions: encoding, delimiter and comment commands, the
+// settings they write, the default tab, and a failed reload that keeps the shown document.
+#include "ui_harness.h"
+
+#include "config/settings_store.h"
+#include "csv/csv_model.h"
+#include "table/row_view.h"
+#include "ui/layout.h"
+#include "ui/load.h"
+#include "ui/status_bar.h"
+#include "ui/viewer_state.h"
+#include "ui/viewer_window.h"
+#include "json/json_document.h"
+
+#include <string>
+
+using namespace mv::uitest;
+
+namespace {
+
+// The viewer code is linked into this program: its settings come from an INI file of ours.
+class ViewerReload : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mv::detail::resetSettingsStore();
+        ini_ = plugin().file(L"reload.ini");
+        mv::setPluginIniPath(std::u16string(reinterpret_cast<const char16_t*>(ini_.c_str())));
+        writeIni({});
+    }
+    void TearDown() override {
+        if (IsWindow(viewer_)) {
+            DestroyWindow(viewer_);
+        }
+    }
+    void writeIni(const std::vector<std::string>& lines) {
+        std::string text = "[mirovel]\r\n";
+        for (const std::string& line : lines) {
+            text += line + "\r\n";
+        }
+        Plugin::writeFile(ini_, text);
+    }
+    std::string iniText() {
+        std::string bytes;
+        HANDLE file = CreateFileW(ini_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            char buffer[8192];
+            DWORD read = 0;
+            while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0) {
+                bytes.append(buffer, read);
+            }
+            CloseHandle(file);
+        }
+        return bytes;
+    }
+    mv::ViewerState& open(const std::wstring& name, const std::string& bytes) {
+        const std::wstring path = plugin().file(name);
+        Plugin::writeFile(path, bytes);
+        viewer_ = mv::createViewer(sharedLister().hwnd,
+                                   reinterpret_cast<const char16_t*>(path.c_str()), 0);
+        EXPECT_NE(viewer_, nullptr);
+        EXPECT_TRUE(waitForLoad(viewer_));
+        mv::ViewerState* state = mv::viewerFromWindow(viewer_);
+        EXPECT_NE(state, nullptr);
+        return *state;
+    }
+    std::wstring ini_;
+    HWND viewer_ = nullptr;
+};
+
+std::u16string part(const mv::ViewerState& state, int index) {
+    return mv::statusBarTexts(state)[index];
+}
+
+TEST_F(ViewerReload, DelimiterCommandsReloadAndRememberTheChoice) {
+    mv::ViewerState& state = open(L"semi.csv", "a;b;c\r\n1;2,5;3\r\n4;5;6\r\n");
+    ASSERT_TRUE(state.loaded);
+    EXPECT_EQ(part(state, 1), u" Delimiter: Auto (;)");
+    EXPECT_EQ(state.csvModel->columnCount(), 3);
+
+    ASSERT_TRUE(mv::runReloadCommand(state, mv::ReloadCommand::DelimiterComma));
+    EXPECT_FALSE(state.delimiterAuto);
+    EXPECT_EQ(state.delimiter, u',');
+    EXPECT_EQ(state.csvModel->cellText(1, 0), u"1;2");
+    EXPECT_EQ(state.csvModel->cellText(1, 1), u"5;3");
+    EXPECT_EQ(part(state, 1), u" Delimiter: ,");
+    EXPECT_NE(iniText().find("default-column-delimiter=,"), std::string::npos) << iniText();
+
+    ASSERT_TRUE(mv::runReloadCommand(state, mv::ReloadCommand::DelimiterTab));
+    EXPECT_EQ(part(state, 1), u" Delimiter: TAB");
+    EXPECT_NE(iniText().find("default-column-delimiter=TAB"), std::string::npos) << iniText();
+
+    ASSERT_TRUE(mv::runReloadCommand(state, mv::ReloadCommand::DelimiterAuto));
+    EXPECT_TRUE(state.delimiterAuto);
+    EXPECT_EQ(state.delimiter, 0);
+    EXPECT_EQ(part(state, 1), u" Delimiter: Auto (;)");
+    EXPECT_EQ(part(state, 3), u" Rows: 2/2");
+}
+
+TEST_F(ViewerReload, ConfiguredTabDelimiterInBothSpellings) {
+    for (const char* value : {"TAB", "tab", "\\t"}) {
+        SCOPED_TRACE(value);
+        writeIni({std::string("default-column-delimiter=") + value});
+        mv::ViewerState& state = open(L"tabbed.csv", "a\tb,c\r\n1\t2,3\r\n");
+        EXPECT_FALSE(state.delimiterAuto);
+        EXPECT_EQ(state.csvModel->delimiter(), u'\t');
+        EXPECT_EQ(part(state, 1), u" Delimiter: TAB");
+        DestroyWindow(viewer_);
+    }
+}
+
+TEST_F(ViewerReload, CommentCommandsChangeTheMode) {
+    mv::ViewerState& state = open(L"comments.csv", "# exported\r\n# by hand\r\na,b\r\n1,2\r\n");
+    ASSERT_TRUE(mv::runReloadCommand(state, mv::ReloadCommand::CommentsAuto));
+    EXPECT_TRUE(state.commentsAuto);
+    EXPECT_EQ(state.commentsMode, 3);
+    EXPECT_EQ(part(state, 2), u" Comments: auto (2)");
+    ASSERT_TRUE(mv::runReloadCommand(state, mv::ReloadCommand::CommentsParse));
+    EXPECT_FALSE(state.commentsAuto);
+    EXPECT_EQ(part(state, 2), u" Comments: parse (0)");
+}
+
+TEST_F(ViewerReload, FailedReloadKeepsTheDocumentAndSaysSo) {
+    mv::ViewerState& state = open(L"doc.json", "{\"a\": [1, 2, 3], \"b\": \"text\"}");
+    ASSERT_TRUE(state.loaded);
+    ASSERT_NE(state.jsonDocument, nullptr);
+    const mv::JsonDocument* before = state.jsonDocument.get();
+    MessageBoxCatcher catcher;
+    EXPECT_FALSE(mv::runReloadCommand(state, mv::ReloadCommand::EncodingUtf16Le));
+    EXPECT_EQ(state.encodingName, u"UTF-8");
+    EXPECT_EQ(state.jsonDocument.get(), before);
+    ASSERT_EQ(catcher.boxes.size(), 1u);
+    EXPECT_EQ(catcher.boxes[0].title, L"mirovel");
+    EXPECT_EQ(catcher.boxes[0].text, L"The file could not be reloaded.");
+}
+
+TEST_F(ViewerReload, ReloadReadsTheFileAgainAndResetsTheCurrentCell) {
+    mv::ViewerState& state = open(L"grow.csv", "a,b\r\n1,2\r\n");
+    mv::setCurrentCell(state, 0, 1);
+    state.searchText.assign(1, u'2');
+    Plugin::writeFile(plugin().file(L"grow.csv"), "a,b\r\n1,2\r\n3,4\r\n5,6\r\n");
+    ASSERT_TRUE(mv::reloadDocument(state));
+    EXPECT_EQ(state.currentRow, -1);
+    EXPECT_EQ(state.currentColumn, -1);
+    EXPECT_TRUE(state.searchText.empty());
+    EXPECT_TRUE(state.sourceStale);
+    EXPECT_EQ(part(state, 3), u" Rows: 3/3");
+    EXPECT_EQ(ListView_GetItemCount(state.grid), 3);
+}
+
+TEST_F(ViewerReload, DefaultTabSourceOpensOnTheSourceTab) {
+    writeIni({"default-tab=Source"});
+    mv::ViewerState& state = open(L"src.csv", "a,b\r\n1,2\r\n");
+    EXPECT_EQ(state.currentTab, 1);
+    EXPECT_EQ(TabCtrl_GetCurSel(state.tabStrip), 1);
+    EXPECT_FALSE(IsWindowVisible(state.grid));
+    DestroyWindow(viewer_);
+    writeIni({"default-tab=grid"});
+    mv::ViewerState& other = open(L"src.csv", "a,b\r\n1,2\r\n");
+    EXPECT_EQ(other.currentTab, 0);
+}
+
+TEST_F(ViewerReload, LayoutGivesTheValuePaneHalfOfASmallContent) {
+    mv::ViewerState& state = open(L"small.csv", "a,b\r\n1,2\r\n");
+    RECT status{};
+    GetWindowRect(state.statusBar, &status);
+    const int statusHeight = status.bottom - status.top;
+    // Content height 100: the pane takes 50 (half of it), not its first height of 76.
+    SetWindowPos(viewer_, nullptr, 0, 0, 400, 26 + statusHeight + 100,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT pane{};
+    GetWindowRect(state.valuePane, &pane);
+    EXPECT_EQ(pane.bottom - pane.top, 50);
+    const RECT strip = mv::splitterRect(state);
+    EXPECT_EQ(strip.bottom - strip.top, 5);
+    EXPECT_EQ(strip.right - strip.left, 400);
+}
+
+TEST_F(ViewerReload, StartModeTurnsEditModeOn) {
+    const struct {
+        const char* value;
+        bool edit;
+    } cases[] = {{"myedit", true}, {"1", true}, {"Edit", false}, {"default", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        writeIni({std::string("start-mode=") + c.value});
+        mv::ViewerState& state = open(L"mode.csv", "a\r\n");
+        EXPECT_EQ(state.editMode, c.edit);
+        DestroyWindow(viewer_);
+    }
+}
+
+} // namespace
