@@ -344,6 +344,30 @@ TEST_F(ViewerShell, ForceShowFlagOrRootParentTakesTheFocus) {
     DestroyWindow(panel);
 }
 
+// ListLoad converts the whole ANSI name: a name cut at a fixed buffer could open another file.
+TEST_F(ViewerShell, AnsiNameLongerThanTheOldBufferLoadsThatFile) {
+    std::wstring folder = L"\\\\?\\" + plugin().folder();
+    std::string ansi;
+    for (int level = 0; level < 12; ++level) {
+        folder +=
+            L"long-folder-name-for-the-ansi-conversion-test-" + std::to_wstring(level) + L"\\";
+        CreateDirectoryW(folder.c_str(), nullptr);
+    }
+    const std::wstring path = folder + L"deep.csv";
+    ASSERT_TRUE(Plugin::writeFile(path, "a,b\r\n1,2\r\n3,4\r\n"));
+    ASSERT_GT(path.size(), 560u);
+    for (wchar_t c : path) {
+        ansi += static_cast<char>(c); // the path is plain ASCII
+    }
+    MessageBoxCatcher catcher;
+    HWND viewer = plugin().listLoad(sharedLister().hwnd, ansi.c_str(), 0);
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_TRUE(waitForLoad(viewer));
+    ASSERT_TRUE(IsWindow(viewer)) << "the long name did not load";
+    EXPECT_EQ(statusText(viewer, 3), L" Rows: 2/2");
+    plugin().listCloseWindow(viewer);
+}
+
 TEST(HelpText, LinesArePaddedAndSectioned) {
     const std::u16string text = mv::helpText();
     EXPECT_EQ(mv::helpTitle(), u"mirovel 1.1.0 - Keyboard Shortcuts");

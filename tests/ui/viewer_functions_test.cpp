@@ -1,10 +1,11 @@
-// Reloading through the viewer's own functions: encoding, delimiter and comment commands, the
-// settings they write, the default tab, and a failed reload that keeps the shown document.
+// The viewer's own functions, linked into the test: the reload commands and the settings they
+// write, a failed reload that keeps the document, the default tab, layout and DPI scaling.
 #include "ui_harness.h"
 
 #include "config/settings_store.h"
 #include "csv/csv_model.h"
 #include "table/row_view.h"
+#include "ui/fonts.h"
 #include "ui/layout.h"
 #include "ui/load.h"
 #include "ui/status_bar.h"
@@ -19,7 +20,7 @@ using namespace mv::uitest;
 namespace {
 
 // The viewer code is linked into this program: its settings come from an INI file of ours.
-class ViewerReload : public ::testing::Test {
+class ViewerFunctions : public ::testing::Test {
 protected:
     void SetUp() override {
         mv::detail::resetSettingsStore();
@@ -72,7 +73,7 @@ std::u16string part(const mv::ViewerState& state, int index) {
     return mv::statusBarTexts(state)[index];
 }
 
-TEST_F(ViewerReload, DelimiterCommandsReloadAndRememberTheChoice) {
+TEST_F(ViewerFunctions, DelimiterCommandsReloadAndRememberTheChoice) {
     mv::ViewerState& state = open(L"semi.csv", "a;b;c\r\n1;2,5;3\r\n4;5;6\r\n");
     ASSERT_TRUE(state.loaded);
     EXPECT_EQ(part(state, 1), u" Delimiter: Auto (;)");
@@ -97,7 +98,7 @@ TEST_F(ViewerReload, DelimiterCommandsReloadAndRememberTheChoice) {
     EXPECT_EQ(part(state, 3), u" Rows: 2/2");
 }
 
-TEST_F(ViewerReload, ConfiguredTabDelimiterInBothSpellings) {
+TEST_F(ViewerFunctions, ConfiguredTabDelimiterInBothSpellings) {
     for (const char* value : {"TAB", "tab", "\\t"}) {
         SCOPED_TRACE(value);
         writeIni({std::string("default-column-delimiter=") + value});
@@ -109,7 +110,7 @@ TEST_F(ViewerReload, ConfiguredTabDelimiterInBothSpellings) {
     }
 }
 
-TEST_F(ViewerReload, CommentCommandsChangeTheMode) {
+TEST_F(ViewerFunctions, CommentCommandsChangeTheMode) {
     mv::ViewerState& state = open(L"comments.csv", "# exported\r\n# by hand\r\na,b\r\n1,2\r\n");
     ASSERT_TRUE(mv::runReloadCommand(state, mv::ReloadCommand::CommentsAuto));
     EXPECT_TRUE(state.commentsAuto);
@@ -120,7 +121,7 @@ TEST_F(ViewerReload, CommentCommandsChangeTheMode) {
     EXPECT_EQ(part(state, 2), u" Comments: parse (0)");
 }
 
-TEST_F(ViewerReload, FailedReloadKeepsTheDocumentAndSaysSo) {
+TEST_F(ViewerFunctions, FailedReloadKeepsTheDocumentAndSaysSo) {
     mv::ViewerState& state = open(L"doc.json", "{\"a\": [1, 2, 3], \"b\": \"text\"}");
     ASSERT_TRUE(state.loaded);
     ASSERT_NE(state.jsonDocument, nullptr);
@@ -134,7 +135,7 @@ TEST_F(ViewerReload, FailedReloadKeepsTheDocumentAndSaysSo) {
     EXPECT_EQ(catcher.boxes[0].text, L"The file could not be reloaded.");
 }
 
-TEST_F(ViewerReload, ReloadReadsTheFileAgainAndResetsTheCurrentCell) {
+TEST_F(ViewerFunctions, ReloadReadsTheFileAgainAndResetsTheCurrentCell) {
     mv::ViewerState& state = open(L"grow.csv", "a,b\r\n1,2\r\n");
     mv::setCurrentCell(state, 0, 1);
     state.searchText.assign(1, u'2');
@@ -148,7 +149,7 @@ TEST_F(ViewerReload, ReloadReadsTheFileAgainAndResetsTheCurrentCell) {
     EXPECT_EQ(ListView_GetItemCount(state.grid), 3);
 }
 
-TEST_F(ViewerReload, DefaultTabSourceOpensOnTheSourceTab) {
+TEST_F(ViewerFunctions, DefaultTabSourceOpensOnTheSourceTab) {
     writeIni({"default-tab=Source"});
     mv::ViewerState& state = open(L"src.csv", "a,b\r\n1,2\r\n");
     EXPECT_EQ(state.currentTab, 1);
@@ -160,7 +161,7 @@ TEST_F(ViewerReload, DefaultTabSourceOpensOnTheSourceTab) {
     EXPECT_EQ(other.currentTab, 0);
 }
 
-TEST_F(ViewerReload, LayoutGivesTheValuePaneHalfOfASmallContent) {
+TEST_F(ViewerFunctions, LayoutGivesTheValuePaneHalfOfASmallContent) {
     mv::ViewerState& state = open(L"small.csv", "a,b\r\n1,2\r\n");
     RECT status{};
     GetWindowRect(state.statusBar, &status);
@@ -176,7 +177,7 @@ TEST_F(ViewerReload, LayoutGivesTheValuePaneHalfOfASmallContent) {
     EXPECT_EQ(strip.right - strip.left, 400);
 }
 
-TEST_F(ViewerReload, StartModeTurnsEditModeOn) {
+TEST_F(ViewerFunctions, StartModeTurnsEditModeOn) {
     const struct {
         const char* value;
         bool edit;
@@ -188,6 +189,53 @@ TEST_F(ViewerReload, StartModeTurnsEditModeOn) {
         EXPECT_EQ(state.editMode, c.edit);
         DestroyWindow(viewer_);
     }
+}
+
+TEST_F(ViewerFunctions, SizesFollowTheViewersDpi) {
+    mv::ViewerState& state = open(L"dpi.csv", "a,b\r\n1,2\r\n");
+    LOGFONTW font{};
+    GetObjectW(state.gridFont.get(), sizeof(font), &font);
+    EXPECT_EQ(font.lfHeight, -21); // 16 points at 96 DPI
+
+    // As after WM_DPICHANGED on a 144-DPI monitor: fonts and every scaled size follow.
+    state.dpi = 144;
+    mv::createFonts(state);
+    mv::layoutViewer(state);
+    GetObjectW(state.gridFont.get(), sizeof(font), &font);
+    EXPECT_EQ(font.lfHeight, -32);
+    GetObjectW(state.boldFont.get(), sizeof(font), &font);
+    EXPECT_EQ(font.lfHeight, -32);
+    EXPECT_EQ(font.lfWeight, 700);
+    RECT tabs{};
+    GetWindowRect(state.tabStrip, &tabs);
+    EXPECT_EQ(tabs.bottom - tabs.top, 39); // 26 scaled
+    RECT grid{};
+    GetWindowRect(state.grid, &grid);
+    EXPECT_EQ(grid.top - tabs.bottom, 36); // the filter row, 24 scaled
+    // The pane keeps the height it was given at 96 DPI; only a fresh pane starts at 76 scaled.
+    state.valuePaneHeight = 0;
+    mv::layoutViewer(state);
+    RECT pane{};
+    GetWindowRect(state.valuePane, &pane);
+    EXPECT_EQ(pane.bottom - pane.top, 114);
+}
+
+TEST_F(ViewerFunctions, FontSettingsAndZoomLimits) {
+    writeIni({"font-weight=7", "font-size=47"});
+    mv::ViewerState& state = open(L"zoom.csv", "a\r\n");
+    EXPECT_EQ(state.fontWeight, 700);
+    mv::setFontSize(state, 48);
+    EXPECT_EQ(state.fontSize, 48);
+    EXPECT_NE(iniText().find("font-size=48"), std::string::npos) << iniText();
+    mv::setFontSize(state, 49); // above 48: ignored
+    EXPECT_EQ(state.fontSize, 48);
+    DestroyWindow(viewer_);
+
+    writeIni({"font-weight=10", "font-size=10"});
+    mv::ViewerState& other = open(L"zoom.csv", "a\r\n");
+    EXPECT_EQ(other.fontWeight, 0);
+    mv::setFontSize(other, 9); // below 10: ignored
+    EXPECT_EQ(other.fontSize, 10);
 }
 
 } // namespace
