@@ -1,19 +1,7 @@
 #!/usr/bin/env bash
 # Black-box tests of the CSV commands: info, table with filters, sort and header, edit and --ini.
 set -u
-mirovel=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-check() { # name expected actual
-    if [ "$2" != "$3" ]; then
-        echo "FAIL: $1"
-        echo "  expected: $(printf '%s' "$2" | od -c | head -5)"
-        echo "  actual:   $(printf '%s' "$3" | od -c | head -5)"
-        failures=$((failures + 1))
-    fi
-}
+source "$(dirname "$0")/lib.bash" "$1"
 
 printf 'id;name;qty\r\n1;"a;b";5\r\n2;Zed;10\r\n3;x\ty;9\r\n' >"$work/t.csv"
 
@@ -54,7 +42,7 @@ hidden-comments: 1" "$("$mirovel" --ini "$work/m.ini" info "$work/tab.txt" | sed
 check "edit exit status" 0 $?
 check "edit output" "$(printf 'id;name\r\n1;"#new"\r\n2;Zed\r\n3;x\ty\r\nins;')" "$(cat "$work/out.csv")"
 "$mirovel" edit "$work/t.csv" --out "$work/same.csv"
-cmp -s "$work/t.csv" "$work/same.csv" || { echo "FAIL: unedited save differs"; failures=$((failures + 1)); }
+cmp -s "$work/t.csv" "$work/same.csv" || fail "unedited save differs"
 
 printf '# c\na,b\n' >"$work/c.csv"
 err=$("$mirovel" edit "$work/c.csv" --set 0,1=x --out "$work/x.csv" 2>&1 >/dev/null)
@@ -82,5 +70,4 @@ café	À" "$("$mirovel" --ini "$work/ansi.ini" table "$work/ansi.csv" --header 0
 "$mirovel" --ini "$work/ansi.ini" edit "$work/ansi.csv" --set 0,2=é --out "$work/ansi-out.csv"
 check "ansi save" "$(printf 'caf\xe9,\xe9\n')" "$(cat "$work/ansi-out.csv")"
 
-[ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
-echo "all CSV CLI checks passed"
+finish "all CSV CLI checks passed"

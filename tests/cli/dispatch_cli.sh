@@ -1,21 +1,7 @@
 #!/usr/bin/env bash
 # Black-box tests of the command dispatcher: usage errors, exit codes, --ini and the format choice.
 set -u
-mirovel=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-check() { # name expected actual
-    if [ "$2" != "$3" ]; then
-        echo "FAIL: $1"
-        echo "  expected: $2"
-        echo "  actual:   $3"
-        failures=$((failures + 1))
-    fi
-}
-
-status() { "$@" >/dev/null 2>&1; echo $?; }
+source "$(dirname "$0")/lib.bash" "$1"
 
 printf 'a;b\n1;2\n' >"$work/t.csv"
 check "no arguments" 2 "$(status "$mirovel")"
@@ -47,8 +33,4 @@ check "--ini writes no template" "" "$(ls "$work" | grep -v -e csv -e txt -e dat
 cp "$work/t.csv" "$work/caf$(printf '\xc3\xa9').csv"
 check "non-ASCII file name" 0 "$(status "$mirovel" info "$work/caf$(printf '\xc3\xa9').csv")"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "all dispatcher checks passed"
+finish "all dispatcher checks passed"

@@ -1,19 +1,7 @@
 #!/usr/bin/env bash
 # Black-box tests of the JSON commands: info, source, edit and the --ini settings they read.
 set -u
-mirovel=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-check() { # name expected actual
-    if [ "$2" != "$3" ]; then
-        echo "FAIL: $1"
-        echo "  expected: $(printf '%s' "$2" | od -c | head -5)"
-        echo "  actual:   $(printf '%s' "$3" | od -c | head -5)"
-        failures=$((failures + 1))
-    fi
-}
+source "$(dirname "$0")/lib.bash" "$1"
 
 printf '// note\n{"a":[1,{"b":null}],"first name":"x",}' >"$work/t.json"
 check "info" "format: json
@@ -69,4 +57,4 @@ printf '[mirovel]\nmax-file-size=1000\n' >"$work/s.ini"
 "$mirovel" --ini "$work/s.ini" info "$work/big.json" >/dev/null 2>&1
 check "--ini max-file-size" 1 $?
 
-[ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
+finish "all JSON CLI checks passed"

@@ -2,20 +2,7 @@
 # Black-box tests of the outline and record-table commands for JSON and XML, with the --ini
 # settings they read.
 set -u
-mirovel=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-tab=$'\t'
-
-check() { # name expected actual
-    if [ "$2" != "$3" ]; then
-        echo "FAIL: $1"
-        echo "  expected: $(printf '%s' "$2" | od -c | head -8)"
-        echo "  actual:   $(printf '%s' "$3" | od -c | head -8)"
-        failures=$((failures + 1))
-    fi
-}
+source "$(dirname "$0")/lib.bash" "$1"
 
 printf '{"shop":{"items":[{"name":"a\\tb","price":5},{"name":"B","cost":7}],"unitPrice":3},"e":[]}' >"$work/s.json"
 check "JSON outline: indentation, name, value, summary" "<<root>>${tab}${tab}2 items
@@ -130,8 +117,4 @@ check "copy without a node is a usage error" 2 $?
 "$mirovel" copy "$work/c.xml" --node '/r/q' --as xml >/dev/null 2>&1
 check "copy of a missing node is a usage error" 2 $?
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "all outline CLI tests passed"
+finish "all outline CLI tests passed"

@@ -1,19 +1,7 @@
 #!/usr/bin/env bash
 # Black-box tests of the XML commands: info, source and edit with their errors.
 set -u
-mirovel=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-check() { # name expected actual
-    if [ "$2" != "$3" ]; then
-        echo "FAIL: $1"
-        echo "  expected: $(printf '%s' "$2" | od -c | head -8)"
-        echo "  actual:   $(printf '%s' "$3" | od -c | head -8)"
-        failures=$((failures + 1))
-    fi
-}
+source "$(dirname "$0")/lib.bash" "$1"
 
 # A windows-1250 file chosen by its declaration: c with caron is E8, s with caron 9A.
 printf "<?xml version='1.0' encoding='windows-1250'?>\r\n<!-- keep -->\r\n<r a='\xe8' b=\"x\"><i>\x9a</i><i>2</i><j/></r>" >"$work/cp.xml"
@@ -43,7 +31,7 @@ check "edits are spliced in, escaped, in the file's code page" \
 err=$("$mirovel" edit "$work/cp.xml" --set '/r/j=x' --out "$work/x.xml" 2>&1 >/dev/null)
 status=$?
 check "an element without a single text child is read only" "READ ONLY 1" "$err $status"
-[ -e "$work/x.xml" ] && { echo "FAIL: a refused edit wrote the file"; failures=$((failures + 1)); }
+[ -e "$work/x.xml" ] && fail "a refused edit wrote the file"
 
 printf '<r><!--c--></r>' >"$work/c.xml"
 err=$("$mirovel" edit "$work/c.xml" --set '/r=x' --out "$work/x.xml" 2>&1 >/dev/null)
@@ -69,8 +57,4 @@ printf '[mirovel]\nsource-view-limit=4\n' >"$work/limit.ini"
 check "source is cut at source-view-limit" "$(printf '<?xm\r\n[--- source view truncated; see source-view-limit ---]')" \
     "$("$mirovel" --ini "$work/limit.ini" source "$work/cp.xml")"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "all XML CLI checks passed"
+finish "all XML CLI checks passed"
