@@ -15,11 +15,6 @@ namespace mv::cli {
 
 namespace {
 
-std::u16string number(int64_t value) {
-    const std::string digits = std::to_string(value);
-    return std::u16string(digits.begin(), digits.end());
-}
-
 CsvOptions csvOptionsFromSettings() {
     CsvOptions options;
     options.delimiter = delimiterFromSetting(getSettingString(u"default-column-delimiter", u""));
@@ -38,7 +33,7 @@ std::unique_ptr<CsvModel> load(const Invocation& invocation) {
     auto model =
         loadCsvDocument(invocation.file, loadSizeLimit(), csvOptionsFromSettings(), decode, error);
     if (!model) {
-        writeErr(error + u"\n");
+        reportLoadError(error);
     }
     return model;
 }
@@ -55,15 +50,13 @@ int usage(std::u16string_view message) {
 int info(const CsvModel& model) {
     const TextEncoding& encoding = model.encoding();
     std::u16string out = u"format: csv\n";
-    out += u"encoding: " + encoding.name + u"\n";
-    out += u"bom: " + number(encoding.hasBom ? 1 : 0) + u"\n";
-    out += u"codepage: " + number(encoding.codePage) + u"\n";
+    out += encodingLines(encoding);
     const char16_t delimiter = model.delimiter();
     out += u"delimiter: " +
            (delimiter == u'\t' ? std::u16string(u"TAB") : std::u16string(1, delimiter)) + u"\n";
-    out += u"rows: " + number(model.rowCount()) + u"\n";
-    out += u"columns: " + number(model.columnCount()) + u"\n";
-    out += u"hidden-comments: " + number(model.hiddenCommentCount()) + u"\n";
+    out += u"rows: " + decimal(model.rowCount()) + u"\n";
+    out += u"columns: " + decimal(model.columnCount()) + u"\n";
+    out += u"hidden-comments: " + decimal(model.hiddenCommentCount()) + u"\n";
     writeOut(out);
     return ExitOk;
 }

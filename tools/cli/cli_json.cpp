@@ -1,28 +1,21 @@
 // The command line for JSON and JSON Lines files: info, source and edit.
 #include "cli.h"
+#include "document_commands.h"
 #include "tree_commands.h"
 
 #include "config/settings_store.h"
 #include "doc/file_io.h"
 #include "doc/text_encoding.h"
-#include "platform/platform.h"
 #include "json/json_document.h"
 #include "json/json_path.h"
 #include "json/json_writer.h"
 
 #include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace mv::cli {
 
 namespace {
-
-std::u16string number(int64_t value) {
-    const std::string digits = std::to_string(value);
-    return std::u16string(digits.begin(), digits.end());
-}
 
 // Loads the file as the viewer's loader would, with the same settings.
 std::unique_ptr<JsonDocument> load(const Invocation& invocation) {
@@ -33,15 +26,13 @@ std::unique_ptr<JsonDocument> load(const Invocation& invocation) {
     std::unique_ptr<JsonDocument> document =
         loadJsonDocument(invocation.file, loadSizeLimit(), parseMode, options, error);
     if (!document) {
-        writeErr((error.empty() ? std::u16string(u"The file could not be loaded.") : error) +
-                 u"\n");
+        reportLoadError(error);
     }
     return document;
 }
 
 int info(const Invocation& invocation) {
-    if (!invocation.options.empty()) {
-        writeErr(u"info takes no options\n");
+    if (!takesNoOptions(invocation)) {
         return ExitUsage;
     }
     const std::unique_ptr<JsonDocument> doc = load(invocation);
@@ -49,41 +40,25 @@ int info(const Invocation& invocation) {
         return ExitLoadFailed;
     }
     std::u16string out = u"format: json\n";
-    out += u"encoding: " + doc->encoding.name + u"\n";
-    out += u"bom: " + number(doc->encoding.hasBom ? 1 : 0) + u"\n";
-    out += u"codepage: " + number(doc->encoding.codePage) + u"\n";
-    out += u"nodes: " + number(static_cast<int64_t>(doc->nodes.size())) + u"\n";
+    out += encodingLines(doc->encoding);
+    out += u"nodes: " + decimal(static_cast<int64_t>(doc->nodes.size())) + u"\n";
     out += u"root-kind: " + typeName(*doc, doc->root) + u"\n";
-    out += u"json-lines: " + number(doc->jsonLines ? 1 : 0) + u"\n";
-    out += u"malformed: " + number(doc->malformed ? 1 : 0) + u"\n";
+    out += u"json-lines: " + decimal(doc->jsonLines ? 1 : 0) + u"\n";
+    out += u"malformed: " + decimal(doc->malformed ? 1 : 0) + u"\n";
     writeOut(out);
     return ExitOk;
 }
 
-// The text the Source tab shows: the loaded text (or the edited document), cut at the limit.
-std::u16string sourceText(const JsonDocument& doc) {
-    std::u16string text = doc.modified ? writeJsonDocument(doc) : doc.text;
-    int32_t limit = getSettingInt(u"source-view-limit", 16000000);
-    if (limit < 0) {
-        limit = 0;
-    }
-    if (limit > 0 && text.size() > static_cast<size_t>(limit)) {
-        text.resize(static_cast<size_t>(limit));
-        text += u"\r\n[--- source view truncated; see source-view-limit ---]";
-    }
-    return text;
-}
-
 int source(const Invocation& invocation) {
-    if (!invocation.options.empty()) {
-        writeErr(u"source takes no options\n");
+    if (!takesNoOptions(invocation)) {
         return ExitUsage;
     }
     const std::unique_ptr<JsonDocument> doc = load(invocation);
     if (!doc) {
         return ExitLoadFailed;
     }
-    writeOut(sourceText(*doc));
+    // Nothing edits a document this command loads: the loaded text is what the tab shows.
+    writeOut(sourceViewText(doc->text));
     return ExitOk;
 }
 
@@ -110,38 +85,16 @@ size_t pathEnd(std::u16string_view operation) {
 
 // `edit [--set PATH=VALUE]... --out FILE`: the edits in order, then the document saved to FILE.
 int edit(const Invocation& invocation) {
-    std::vector<std::pair<std::u16string, std::u16string>> sets;
-    std::u16string out;
-    const std::vector<std::string>& options = invocation.options;
-    for (size_t i = 0; i < options.size(); ++i) {
-        if ((options[i] == "--set" || options[i] == "--out") && i + 1 >= options.size()) {
-            writeErr(platform::fromUtf8(options[i]) + u" needs a value\n");
-            return ExitUsage;
-        }
-        if (options[i] == "--set") {
-            const std::u16string operation = platform::fromUtf8(options[++i]);
-            const size_t equals = pathEnd(operation);
-            if (equals == std::u16string::npos) {
-                writeErr(u"--set needs PATH=VALUE\n");
-                return ExitUsage;
-            }
-            sets.emplace_back(operation.substr(0, equals), operation.substr(equals + 1));
-        } else if (options[i] == "--out") {
-            out = platform::fromUtf8(options[++i]);
-        } else {
-            writeErr(u"unknown option for JSON edit: " + platform::fromUtf8(options[i]) + u"\n");
-            return ExitUsage;
-        }
-    }
-    if (out.empty()) {
-        writeErr(u"edit needs --out FILE\n");
-        return ExitUsage;
+    EditOptions edit;
+    const int parsed = parseEditOptions(invocation, u"JSON", pathEnd, edit);
+    if (parsed != ExitOk) {
+        return parsed;
     }
     const std::unique_ptr<JsonDocument> doc = load(invocation);
     if (!doc) {
         return ExitLoadFailed;
     }
-    for (const auto& [path, value] : sets) {
+    for (const auto& [path, value] : edit.sets) {
         const int32_t node = nodeAtJsonPath(*doc, path);
         if (node < 0) {
             writeErr(u"no node at " + path + u"\n");
@@ -153,7 +106,7 @@ int edit(const Invocation& invocation) {
             return ExitLoadFailed;
         }
     }
-    if (!saveJsonDocument(*doc, out)) {
+    if (!saveJsonDocument(*doc, edit.out)) {
         writeErr(u"The file could not be saved.\n");
         return ExitLoadFailed;
     }

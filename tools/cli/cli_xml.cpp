@@ -1,11 +1,11 @@
 // The command line for XML files: info, source and edit.
 #include "cli.h"
+#include "document_commands.h"
 #include "tree_commands.h"
 
 #include "config/settings_store.h"
 #include "doc/file_io.h"
 #include "doc/text_encoding.h"
-#include "platform/platform.h"
 #include "xml/xml_document.h"
 #include "xml/xml_edit.h"
 #include "xml/xml_path.h"
@@ -17,11 +17,6 @@ namespace mv::cli {
 
 namespace {
 
-std::u16string number(int64_t value) {
-    const std::string digits = std::to_string(value);
-    return std::u16string(digits.begin(), digits.end());
-}
-
 // Loads the file as the viewer's loader would, with the same settings.
 std::unique_ptr<XmlDocument> load(const Invocation& invocation) {
     DecodeOptions options;
@@ -31,15 +26,13 @@ std::unique_ptr<XmlDocument> load(const Invocation& invocation) {
     std::unique_ptr<XmlDocument> document =
         loadXmlDocument(invocation.file, loadSizeLimit(), options, error);
     if (!document) {
-        writeErr((error.empty() ? std::u16string(u"The file could not be loaded.") : error) +
-                 u"\n");
+        reportLoadError(error);
     }
     return document;
 }
 
 int info(const Invocation& invocation) {
-    if (!invocation.options.empty()) {
-        writeErr(u"info takes no options\n");
+    if (!takesNoOptions(invocation)) {
         return ExitUsage;
     }
     const std::unique_ptr<XmlDocument> doc = load(invocation);
@@ -47,77 +40,44 @@ int info(const Invocation& invocation) {
         return ExitLoadFailed;
     }
     std::u16string out = u"format: xml\n";
-    out += u"encoding: " + doc->encoding.name + u"\n";
-    out += u"bom: " + number(doc->encoding.hasBom ? 1 : 0) + u"\n";
-    out += u"codepage: " + number(doc->encoding.codePage) + u"\n";
-    out += u"nodes: " + number(static_cast<int64_t>(doc->nodes.size())) + u"\n";
-    out += u"attributes: " + number(static_cast<int64_t>(doc->attributes.size())) + u"\n";
-    out += u"malformed: " + number(doc->malformed ? 1 : 0) + u"\n";
+    out += encodingLines(doc->encoding);
+    out += u"nodes: " + decimal(static_cast<int64_t>(doc->nodes.size())) + u"\n";
+    out += u"attributes: " + decimal(static_cast<int64_t>(doc->attributes.size())) + u"\n";
+    out += u"malformed: " + decimal(doc->malformed ? 1 : 0) + u"\n";
     writeOut(out);
     return ExitOk;
 }
 
-// The text the Source tab shows: the loaded text (or the edited document), cut at the limit.
-std::u16string sourceText(const XmlDocument& doc) {
-    std::u16string text = doc.modified ? writeXmlDocument(doc) : doc.text;
-    int32_t limit = getSettingInt(u"source-view-limit", 16000000);
-    if (limit < 0) {
-        limit = 0;
-    }
-    if (limit > 0 && text.size() > static_cast<size_t>(limit)) {
-        text.resize(static_cast<size_t>(limit));
-        text += u"\r\n[--- source view truncated; see source-view-limit ---]";
-    }
-    return text;
-}
-
 int source(const Invocation& invocation) {
-    if (!invocation.options.empty()) {
-        writeErr(u"source takes no options\n");
+    if (!takesNoOptions(invocation)) {
         return ExitUsage;
     }
     const std::unique_ptr<XmlDocument> doc = load(invocation);
     if (!doc) {
         return ExitLoadFailed;
     }
-    writeOut(sourceText(*doc));
+    // Nothing edits a document this command loads: the loaded text is what the tab shows.
+    writeOut(sourceViewText(doc->text));
     return ExitOk;
+}
+
+// PATH ends at the first '='.
+size_t xpathEnd(std::u16string_view operation) {
+    return operation.find(u'=');
 }
 
 // `edit [--set PATH=VALUE]... --out FILE`: the edits in order, then the document saved to FILE.
 int edit(const Invocation& invocation) {
-    std::vector<std::pair<std::u16string, std::u16string>> sets;
-    std::u16string out;
-    const std::vector<std::string>& options = invocation.options;
-    for (size_t i = 0; i < options.size(); ++i) {
-        if ((options[i] == "--set" || options[i] == "--out") && i + 1 >= options.size()) {
-            writeErr(platform::fromUtf8(options[i]) + u" needs a value\n");
-            return ExitUsage;
-        }
-        if (options[i] == "--set") {
-            const std::u16string operation = platform::fromUtf8(options[++i]);
-            const size_t equals = operation.find(u'=');
-            if (equals == std::u16string::npos) {
-                writeErr(u"--set needs PATH=VALUE\n");
-                return ExitUsage;
-            }
-            sets.emplace_back(operation.substr(0, equals), operation.substr(equals + 1));
-        } else if (options[i] == "--out") {
-            out = platform::fromUtf8(options[++i]);
-        } else {
-            writeErr(u"unknown option for XML edit: " + platform::fromUtf8(options[i]) + u"\n");
-            return ExitUsage;
-        }
-    }
-    if (out.empty()) {
-        writeErr(u"edit needs --out FILE\n");
-        return ExitUsage;
+    EditOptions edit;
+    const int parsed = parseEditOptions(invocation, u"XML", xpathEnd, edit);
+    if (parsed != ExitOk) {
+        return parsed;
     }
     const std::unique_ptr<XmlDocument> doc = load(invocation);
     if (!doc) {
         return ExitLoadFailed;
     }
-    for (const auto& [path, value] : sets) {
+    for (const auto& [path, value] : edit.sets) {
         int32_t node = -1;
         int32_t attribute = -1;
         if (!findXPath(*doc, path, node, attribute)) {
@@ -132,7 +92,7 @@ int edit(const Invocation& invocation) {
             return ExitLoadFailed;
         }
     }
-    if (!saveXmlDocument(*doc, out)) {
+    if (!saveXmlDocument(*doc, edit.out)) {
         writeErr(u"The file could not be saved.\n");
         return ExitLoadFailed;
     }

@@ -1,9 +1,11 @@
 // Output helpers of the command line: UTF-8 on both streams, binary so LF stays LF.
 #include "cli.h"
 
+#include "doc/text_encoding.h"
 #include "platform/platform.h"
 
 #include <cstdio>
+#include <string>
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -26,22 +28,51 @@ void writeTo(std::FILE* stream, std::u16string_view text) {
 }
 } // namespace
 
-void writeOut(std::u16string_view text) { writeTo(stdout, text); }
-void writeErr(std::u16string_view text) { writeTo(stderr, text); }
+void writeOut(std::u16string_view text) {
+    writeTo(stdout, text);
+}
+void writeErr(std::u16string_view text) {
+    writeTo(stderr, text);
+}
 
 std::u16string escapeField(std::u16string_view text) {
     std::u16string out;
     out.reserve(text.size());
     for (const char16_t c : text) {
         switch (c) {
-        case u'\\': out += u"\\\\"; break;
-        case u'\t': out += u"\\t"; break;
-        case u'\r': out += u"\\r"; break;
-        case u'\n': out += u"\\n"; break;
-        default: out += c;
+        case u'\\':
+            out += u"\\\\";
+            break;
+        case u'\t':
+            out += u"\\t";
+            break;
+        case u'\r':
+            out += u"\\r";
+            break;
+        case u'\n':
+            out += u"\\n";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
+}
+
+std::u16string decimal(int64_t value) {
+    const std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+std::u16string encodingLines(const TextEncoding& encoding) {
+    return u"encoding: " + encoding.name + u"\nbom: " + decimal(encoding.hasBom ? 1 : 0) +
+           u"\ncodepage: " + decimal(encoding.codePage) + u"\n";
+}
+
+void reportLoadError(std::u16string_view error) {
+    writeErr(
+        (error.empty() ? std::u16string(u"The file could not be loaded.") : std::u16string(error)) +
+        u"\n");
 }
 
 } // namespace mv::cli
