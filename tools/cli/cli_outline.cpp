@@ -186,57 +186,42 @@ int noSuchNode(std::u16string_view path) {
     return ExitUsage;
 }
 
-} // namespace
-
-bool isTreeCommand(std::string_view command) {
-    return command == "outline" || command == "table" || command == "copy";
+// What the tree commands ask of a format: the node a path names (with the attribute, for XML),
+// the node a table starts from when no path is given, and the record table over a node.
+bool findNode(const JsonDocument& document, std::u16string_view path, int32_t& node,
+              int32_t& subIndex) {
+    node = nodeAtJsonPath(document, path);
+    subIndex = -1;
+    return node >= 0;
 }
 
-int runJsonTreeCommand(const Invocation& invocation, JsonDocument& document) {
-    if (invocation.command == "outline") {
-        TreeTableView outline(&document, expandLimit());
-        return printOutline(invocation, outline);
-    }
-    if (invocation.command == "copy") {
-        CopyOptions copy;
-        if (!parseCopyOptions(invocation, copy)) {
-            return usage(UsageCopy);
-        }
-        const int32_t node = nodeAtJsonPath(document, copy.path);
-        if (node < 0) {
-            return noSuchNode(copy.path);
-        }
-        TreeTableView outline(&document, expandLimit());
-        return printCopy(outline, node, -1, copy.format);
-    }
-    if (invocation.command == "table") {
-        std::u16string path;
-        bool hasPath = false;
-        std::vector<std::string> rest;
-        if (!takeNodeOption(invocation, path, hasPath, rest)) {
-            return usage(u"Usage: mirovel [--ini FILE] table FILE [--node PATH] [OPTIONS]\n");
-        }
-        int32_t node = document.root;
-        if (hasPath) {
-            node = nodeAtJsonPath(document, path);
-            if (node < 0) {
-                return noSuchNode(path);
-            }
-        } else {
-            const RecordArray records = findRecordArray(document);
-            if (records.node >= 0) {
-                node = records.node;
-            }
-        }
-        const JsonTableView table(&document, node,
-                                  getSettingString(u"missing-attribute-value", u"N/A"),
-                                  getSettingInt(u"skip-attributes-scan", 0) != 0);
-        return printRecordTable(table, rest);
-    }
-    return ExitUsage;
+bool findNode(const XmlDocument& document, std::u16string_view path, int32_t& node,
+              int32_t& subIndex) {
+    return findXPath(document, path, node, subIndex);
 }
 
-int runXmlTreeCommand(const Invocation& invocation, XmlDocument& document) {
+int32_t documentRoot(const JsonDocument& document) {
+    return document.root;
+}
+
+int32_t documentRoot(const XmlDocument& document) {
+    return rootElement(document);
+}
+
+int printNodeTable(const JsonDocument& document, int32_t node,
+                   const std::vector<std::string>& options) {
+    const JsonTableView table(&document, node, getSettingString(u"missing-attribute-value", u"N/A"),
+                              getSettingInt(u"skip-attributes-scan", 0) != 0);
+    return printRecordTable(table, options);
+}
+
+int printNodeTable(const XmlDocument& document, int32_t node,
+                   const std::vector<std::string>& options) {
+    const XmlTableView table(&document, node, u"");
+    return printRecordTable(table, options);
+}
+
+template <class Document> int runTreeCommand(const Invocation& invocation, Document& document) {
     if (invocation.command == "outline") {
         TreeTableView outline(&document, expandLimit());
         return printOutline(invocation, outline);
@@ -247,12 +232,12 @@ int runXmlTreeCommand(const Invocation& invocation, XmlDocument& document) {
             return usage(UsageCopy);
         }
         int32_t node = -1;
-        int32_t attribute = -1;
-        if (!findXPath(document, copy.path, node, attribute)) {
+        int32_t subIndex = -1;
+        if (!findNode(document, copy.path, node, subIndex)) {
             return noSuchNode(copy.path);
         }
         TreeTableView outline(&document, expandLimit());
-        return printCopy(outline, node, attribute, copy.format);
+        return printCopy(outline, node, subIndex, copy.format);
     }
     if (invocation.command == "table") {
         std::u16string path;
@@ -261,10 +246,11 @@ int runXmlTreeCommand(const Invocation& invocation, XmlDocument& document) {
         if (!takeNodeOption(invocation, path, hasPath, rest)) {
             return usage(u"Usage: mirovel [--ini FILE] table FILE [--node PATH] [OPTIONS]\n");
         }
-        int32_t node = rootElement(document);
+        int32_t node = documentRoot(document);
         if (hasPath) {
-            int32_t attribute = -1;
-            if (!findXPath(document, path, node, attribute) || attribute >= 0) {
+            // A table stands on an element: an attribute's path names no table.
+            int32_t subIndex = -1;
+            if (!findNode(document, path, node, subIndex) || subIndex >= 0) {
                 return noSuchNode(path);
             }
         } else {
@@ -273,10 +259,23 @@ int runXmlTreeCommand(const Invocation& invocation, XmlDocument& document) {
                 node = records.node;
             }
         }
-        const XmlTableView table(&document, node, u"");
-        return printRecordTable(table, rest);
+        return printNodeTable(document, node, rest);
     }
     return ExitUsage;
+}
+
+} // namespace
+
+bool isTreeCommand(std::string_view command) {
+    return command == "outline" || command == "table" || command == "copy";
+}
+
+int runJsonTreeCommand(const Invocation& invocation, JsonDocument& document) {
+    return runTreeCommand(invocation, document);
+}
+
+int runXmlTreeCommand(const Invocation& invocation, XmlDocument& document) {
+    return runTreeCommand(invocation, document);
 }
 
 } // namespace mv::cli
