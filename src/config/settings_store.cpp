@@ -75,9 +75,9 @@ std::u16string_view withoutQuotes(std::u16string_view value) {
     return value;
 }
 
-// A signed 32-bit decimal number filling the whole text, read as the 32-bit wcstol of Windows
-// reads it: leading white space and a sign are accepted, and values beyond the range saturate.
-bool parseInt32(std::u16string_view text, int32_t& value) {
+} // namespace
+
+bool parseSettingNumber(std::u16string_view text, int64_t& value) {
     size_t i = 0;
     while (i < text.size() && platform::isSpace(text[i])) {
         ++i;
@@ -88,23 +88,28 @@ bool parseInt32(std::u16string_view text, int32_t& value) {
         ++i;
     }
     const size_t digits = i;
-    int64_t magnitude = 0;
+    uint64_t magnitude = 0;
+    bool overflow = false;
     for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        if (magnitude <= static_cast<int64_t>(INT32_MAX) + 1) {
-            magnitude = magnitude * 10 + (text[i] - u'0');
+        const uint64_t d = static_cast<uint64_t>(text[i] - u'0');
+        if (magnitude > (UINT64_MAX - d) / 10) {
+            overflow = true;
+        } else {
+            magnitude = magnitude * 10 + d;
         }
     }
     if (i == digits || i != text.size()) {
         return false;
     }
-    const int64_t signedValue = negative ? -magnitude : magnitude;
-    value = signedValue > INT32_MAX   ? INT32_MAX
-            : signedValue < INT32_MIN ? INT32_MIN
-                                      : static_cast<int32_t>(signedValue);
+    constexpr uint64_t MaxPositive = static_cast<uint64_t>(INT64_MAX);
+    if (negative) {
+        value =
+            (overflow || magnitude > MaxPositive) ? INT64_MIN : -static_cast<int64_t>(magnitude);
+    } else {
+        value = (overflow || magnitude > MaxPositive) ? INT64_MAX : static_cast<int64_t>(magnitude);
+    }
     return true;
 }
-
-} // namespace
 
 void SettingsStore::refresh() {
     const int64_t pluginTime = platform::lastWriteTime(pluginIniPath);
@@ -215,11 +220,14 @@ std::u16string getSettingString(std::u16string_view key, std::u16string_view def
 int32_t getSettingInt(std::u16string_view key, int32_t defaultValue) {
     const std::u16string text = getSettingString(key, u"");
     const std::u16string_view number = trim(text);
-    int32_t value = 0;
-    if (number.empty() || !parseInt32(number, value)) {
+    // Read as the 32-bit wcstol of Windows reads it: beyond the range the value saturates.
+    int64_t value = 0;
+    if (number.empty() || !parseSettingNumber(number, value)) {
         return defaultValue;
     }
-    return value;
+    return value > INT32_MAX   ? INT32_MAX
+           : value < INT32_MIN ? INT32_MIN
+                               : static_cast<int32_t>(value);
 }
 
 void setSettingString(std::u16string_view key, std::u16string_view value) {

@@ -23,6 +23,9 @@ int32_t getSettingInt(std::u16string_view key, int32_t defaultValue);
 // neither path is known.
 void setSettingString(std::u16string_view key, std::u16string_view value);
 void setSettingInt(std::u16string_view key, int32_t value);
+// A decimal number that fills the whole text, as the C library's wide conversion reads it:
+// leading white space and a sign are accepted, values beyond the 64-bit range saturate.
+bool parseSettingNumber(std::u16string_view text, int64_t& value);
 
 // The plug-in module's path with its extension replaced by ".ini".
 std::u16string pluginIniPathFromModule();

@@ -25,43 +25,6 @@ std::u16string ascii(const char* text) {
     return out;
 }
 
-// A signed 64-bit decimal number that fills the whole text, as the C library's wide conversion
-// reads it (leading blanks, an optional sign; out-of-range values saturate).
-bool parseInt64(std::u16string_view text, int64_t& value) {
-    size_t i = 0;
-    while (i < text.size() && platform::isSpace(text[i])) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    const size_t digits = i;
-    uint64_t magnitude = 0;
-    bool overflow = false;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        const uint64_t d = static_cast<uint64_t>(text[i] - u'0');
-        if (magnitude > (UINT64_MAX - d) / 10) {
-            overflow = true;
-        } else {
-            magnitude = magnitude * 10 + d;
-        }
-    }
-    if (i == digits || i != text.size()) {
-        return false;
-    }
-    constexpr uint64_t MaxPositive = static_cast<uint64_t>(INT64_MAX);
-    if (negative) {
-        value = (overflow || magnitude > MaxPositive + 1) ? INT64_MIN
-                : magnitude == MaxPositive + 1            ? INT64_MIN
-                                                          : -static_cast<int64_t>(magnitude);
-    } else {
-        value = (overflow || magnitude > MaxPositive) ? INT64_MAX : static_cast<int64_t>(magnitude);
-    }
-    return true;
-}
-
 std::u16string folderOf(std::u16string_view path) {
     const size_t slash = path.find_last_of(u"\\/");
     if (slash == std::u16string_view::npos) {
@@ -87,7 +50,7 @@ int64_t defaultSizeLimit() {
 int64_t loadSizeLimit() {
     const std::u16string text = getSettingString(u"max-file-size", u"");
     int64_t value = 0;
-    if (!text.empty() && parseInt64(text, value) && value >= 0) {
+    if (!text.empty() && parseSettingNumber(text, value) && value >= 0) {
         return value;
     }
     return defaultSizeLimit();
