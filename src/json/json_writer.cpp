@@ -86,25 +86,30 @@ void appendEscaped(std::u16string& out, std::u16string_view text) {
     out += u'"';
 }
 
-// A string node as written: the source token itself when it holds nothing that writing would
-// change (no escape, no control character, no surrogate), else decoded and escaped again.
+// A quoted token of the source appended as it stands, when it holds nothing that writing would
+// change (no escape, no control character, no surrogate); false when it must be decoded and
+// escaped again.
+bool appendCleanToken(const std::u16string& text, std::u16string& out, uint32_t start,
+                      uint32_t length) {
+    if (length < 2 || start > text.size() || length > text.size() - start)
+        return false;
+    const char16_t* token = text.data() + start;
+    const char16_t* p = token + 1;
+    const char16_t* end = token + length - 1;
+    while (p < end && *p >= 0x20 && *p != u'\\' && (*p < 0xD800 || *p > 0xDFFF))
+        ++p;
+    if (p != end)
+        return false;
+    out.append(token, length);
+    return true;
+}
+
 void appendStringNode(const JsonDocument& document, std::u16string& out, int32_t node,
                       const JsonNode& record) {
-    if (document.edits.empty() || document.edits.find(node) == document.edits.end()) {
-        const size_t size = document.text.size();
-        if (record.valueLength >= 2 && record.valueStart <= size &&
-            record.valueLength <= size - record.valueStart) {
-            const char16_t* token = document.text.data() + record.valueStart;
-            const char16_t* p = token + 1;
-            const char16_t* end = token + record.valueLength - 1;
-            while (p < end && *p >= 0x20 && *p != u'\\' && (*p < 0xD800 || *p > 0xDFFF))
-                ++p;
-            if (p == end) {
-                out.append(token, record.valueLength);
-                return;
-            }
-        }
-    }
+    const bool edited =
+        !document.edits.empty() && document.edits.find(node) != document.edits.end();
+    if (!edited && appendCleanToken(document.text, out, record.valueStart, record.valueLength))
+        return;
     appendEscaped(out, valueText(document, node));
 }
 
@@ -124,19 +129,8 @@ void appendScalar(const JsonDocument& document, std::u16string& out, int32_t nod
 
 void appendKey(const JsonDocument& document, std::u16string& out, const JsonNode& record) {
     // Keys are never edited: the same fast path as for strings.
-    const size_t size = document.text.size();
-    if (record.keyLength >= 2 && record.keyStart <= size &&
-        record.keyLength <= size - record.keyStart) {
-        const char16_t* token = document.text.data() + record.keyStart;
-        const char16_t* p = token + 1;
-        const char16_t* end = token + record.keyLength - 1;
-        while (p < end && *p >= 0x20 && *p != u'\\' && (*p < 0xD800 || *p > 0xDFFF))
-            ++p;
-        if (p == end) {
-            out.append(token, record.keyLength);
-            return;
-        }
-    }
+    if (appendCleanToken(document.text, out, record.keyStart, record.keyLength))
+        return;
     appendEscaped(out, unescapeJsonString(document, record.keyStart, record.keyLength));
 }
 
