@@ -220,6 +220,32 @@ TEST_F(ViewerFunctions, SizesFollowTheViewersDpi) {
     EXPECT_EQ(pane.bottom - pane.top, 114);
 }
 
+TEST_F(ViewerFunctions, SplitterDragResizesOrClosesTheValuePane) {
+    mv::ViewerState& state = open(L"split.csv", "a,b\r\n1,2\r\n");
+    auto drag = [&](int toY) {
+        const RECT strip = mv::splitterRect(state);
+        const LPARAM start = MAKELPARAM(strip.left + 20, strip.top + 2);
+        SendMessageW(viewer_, WM_LBUTTONDOWN, MK_LBUTTON, start);
+        SendMessageW(viewer_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(strip.left + 20, toY));
+        SendMessageW(viewer_, WM_LBUTTONUP, 0, MAKELPARAM(strip.left + 20, toY));
+    };
+    RECT pane{};
+    GetWindowRect(state.valuePane, &pane);
+    MapWindowPoints(nullptr, viewer_, reinterpret_cast<POINT*>(&pane), 2);
+    drag(pane.bottom - 120);
+    EXPECT_TRUE(state.valuePaneShown);
+    EXPECT_EQ(state.valuePaneHeight, 120);
+    EXPECT_EQ(iniText().find("value-pane"), std::string::npos) << "a resize is not written";
+
+    drag(pane.bottom - 10); // under 16 pixels: the pane closes and the choice is written
+    EXPECT_FALSE(state.valuePaneShown);
+    EXPECT_EQ(state.valuePaneHeight, 0);
+    EXPECT_FALSE(IsWindowVisible(state.valuePane));
+    EXPECT_NE(iniText().find("value-pane=0"), std::string::npos) << iniText();
+    const RECT none = mv::splitterRect(state);
+    EXPECT_TRUE(IsRectEmpty(&none));
+}
+
 TEST_F(ViewerFunctions, FontSettingsAndZoomLimits) {
     writeIni({"font-weight=7", "font-size=47"});
     mv::ViewerState& state = open(L"zoom.csv", "a\r\n");

@@ -368,6 +368,48 @@ TEST_F(ViewerShell, AnsiNameLongerThanTheOldBufferLoadsThatFile) {
     plugin().listCloseWindow(viewer);
 }
 
+// Seen from inside the help window's own message loop: the window, its owner, then Escape.
+struct HelpProbe {
+    static HelpProbe*& active() {
+        static HelpProbe* probe = nullptr;
+        return probe;
+    }
+    static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
+        HelpProbe* probe = active();
+        HWND help = FindWindowW(L"MirovelHelpDialog", nullptr);
+        if (probe == nullptr || help == nullptr || probe->seen) {
+            return;
+        }
+        probe->seen = true;
+        probe->title = windowText(help);
+        probe->ownerDisabled = !IsWindowEnabled(GetWindow(help, GW_OWNER));
+        probe->text = windowText(GetDlgItem(help, 1));
+        PostMessageW(help, WM_KEYDOWN, VK_ESCAPE, keyLParam(VK_ESCAPE));
+    }
+    bool seen = false;
+    bool ownerDisabled = false;
+    std::wstring title;
+    std::wstring text;
+};
+
+TEST_F(ViewerShell, F1OpensTheHelpOverListerAndEscapeClosesIt) {
+    OpenViewer open(writeSample(L"help.csv", kStations));
+    ASSERT_TRUE(open.load());
+    HelpProbe probe;
+    HelpProbe::active() = &probe;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 30, HelpProbe::tick);
+    pressKey(open.grid(), VK_F1); // returns when the help window has closed
+    KillTimer(nullptr, timer);
+    HelpProbe::active() = nullptr;
+    ASSERT_TRUE(probe.seen);
+    EXPECT_EQ(probe.title, L"mirovel 1.1.0 - Keyboard Shortcuts");
+    EXPECT_TRUE(probe.ownerDisabled);
+    EXPECT_EQ(probe.text.rfind(L"GRID\r\n", 0), 0u);
+    EXPECT_EQ(FindWindowW(L"MirovelHelpDialog", nullptr), nullptr);
+    EXPECT_TRUE(IsWindowEnabled(open.lister.hwnd));
+    EXPECT_TRUE(open.lister.keys.empty()); // F1 is the viewer's own key
+}
+
 TEST(HelpText, LinesArePaddedAndSectioned) {
     const std::u16string text = mv::helpText();
     EXPECT_EQ(mv::helpTitle(), u"mirovel 1.1.0 - Keyboard Shortcuts");
