@@ -1,10 +1,21 @@
-// The own UTF-8 codec, with an SSE2 path over runs of ASCII.
+// The own UTF-8 codec, with SSE2 runs of ASCII and an SSSE3 block decoder for the strict form.
 #include "platform/utf8_codec.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+// The block decoder needs SSSE3's byte shuffle; it is compiled for that target alone and only
+// used when the processor has it, so the build itself still assumes SSE2 and nothing more.
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#define MV_UTF8_BLOCKS 1
+#include <tmmintrin.h>
+#else
+#define MV_UTF8_BLOCKS 0
 #endif
 
 namespace mv::platform::detail {
@@ -145,6 +156,341 @@ template <bool strict> bool decode(const char* bytes, size_t length, std::u16str
     return true;
 }
 
+// The strict decoders fill a buffer of this many units on the stack at a time.
+constexpr size_t Chunk = 8192;
+
+// Decodes the one character at in[i] if it is well-formed, advancing `i` and `o`; the plain
+// form that the block decoder falls back to and that ends every chunk.
+inline bool strictStep(const unsigned char* in, size_t length, size_t& i, char16_t* out,
+                       size_t& o) {
+    const unsigned char lead = in[i];
+    if (lead < 0x80) {
+        out[o++] = lead;
+        ++i;
+        return true;
+    }
+    unsigned char low = 0;
+    unsigned char high = 0;
+    const int need = sequenceLength(lead, low, high);
+    if (need == 0 || length - i < static_cast<size_t>(need) || in[i + 1] < low ||
+        in[i + 1] > high) {
+        return false;
+    }
+    uint32_t c = lead & (need == 2 ? 0x1F : need == 3 ? 0x0F : 0x07);
+    c = (c << 6) | (in[i + 1] & 0x3F);
+    for (int k = 2; k < need; ++k) {
+        const unsigned char b = in[i + k];
+        if ((b & 0xC0) != 0x80) {
+            return false;
+        }
+        c = (c << 6) | (b & 0x3F);
+    }
+    i += static_cast<size_t>(need);
+    if (c >= 0x10000) {
+        c -= 0x10000;
+        out[o++] = static_cast<char16_t>(0xD800 + (c >> 10));
+        out[o++] = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+        out[o++] = static_cast<char16_t>(c);
+    }
+    return true;
+}
+
+// Fills `out` (Chunk units) from in[i] on, with ASCII runs widened a block at a time; stops when
+// the input ends or the chunk has no room for one more ASCII run or surrogate pair.
+inline bool fillScalar(const unsigned char* in, size_t length, size_t& i, char16_t* out,
+                       size_t& o) {
+    while (i < length && o + 2 <= Chunk) {
+        if (in[i] < 0x80) {
+            const size_t room = Chunk - o;
+            const size_t run = widenAscii(in + i, length - i < room ? length - i : room, out + o);
+            i += run;
+            o += run;
+            continue;
+        }
+        if (!strictStep(in, length, i, out, o)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+#if MV_UTF8_BLOCKS
+
+// The block decoder: a mask of the bytes that end a character (those followed by a byte that is
+// not 10xxxxxx), and a table indexed by 12 bits of that mask. The table gives a shuffle that
+// moves the characters starting in those 12 bytes into lanes, either up to eight characters of
+// one or two bytes into 16-bit lanes, or up to four of one to three bytes, the last of which may
+// be a four-byte one, into 32-bit lanes: whichever takes more bytes. The lanes are then checked
+// and decoded with plain arithmetic, without a branch per character.
+//
+// A lane holds the character's bytes with the lead byte highest, so a well-formed character is
+// exactly a lane value in one of these ranges (every byte after the lead is 10xxxxxx by the way
+// the mask cuts characters, and the lead is the one byte that may be anything):
+//   one byte     00 .. 7F
+//   two bytes    C2 80 .. DF BF                   (C0 and C1 would be overlong)
+//   three bytes  E0 A0 80 .. EF BF BF but not ED A0 80 .. ED BF BF   (overlong, surrogates)
+//   four bytes   F0 90 80 80 .. F4 8F BF BF       (overlong, above U+10FFFF)
+// A continuation byte as the lead, a lead with the wrong number of continuation bytes, or
+// a lead of F5 or more lands outside all of them; so does a character of five bytes or more,
+// which the table does not place at all.
+struct BlockEntry {
+    uint16_t shuffle; // index into BlockTables::shuffles
+    uint8_t consumed; // input bytes the lanes cover; 0: the first character is ill-formed
+    uint8_t units;    // output units the lanes give
+    uint8_t wide;     // 0: 16-bit lanes, 1: 32-bit lanes
+    uint8_t pack;     // 32-bit lanes: 1 + the lane of a four-byte character (always the last
+                      // lane used), 0 when there is none
+};
+
+struct BlockTables {
+    BlockEntry entries[4096];
+    std::vector<std::array<uint8_t, 16>> shuffles;
+};
+
+BlockTables buildBlockTables() {
+    BlockTables tables{};
+    std::map<std::array<uint8_t, 16>, uint16_t> known;
+    for (unsigned mask = 0; mask < 4096; ++mask) {
+        // The characters that start and end within the 12 bytes, as (start, length).
+        int starts[12] = {};
+        int lengths[12] = {};
+        int count = 0;
+        int start = 0;
+        for (int k = 0; k < 12; ++k) {
+            if (mask & (1u << k)) {
+                starts[count] = start;
+                lengths[count++] = k + 1 - start;
+                start = k + 1;
+            }
+        }
+        int narrow = 0; // characters of one or two bytes, at most 8
+        int narrowBytes = 0;
+        while (narrow < count && narrow < 8 && lengths[narrow] <= 2) {
+            narrowBytes += lengths[narrow++];
+        }
+        int wide = 0; // characters of one to four bytes, at most 4, a four-byte one last
+        int wideBytes = 0;
+        int fourByteLane = -1;
+        while (wide < count && wide < 4 && lengths[wide] <= 4 && fourByteLane < 0) {
+            if (lengths[wide] == 4) {
+                fourByteLane = wide;
+            }
+            wideBytes += lengths[wide++];
+        }
+        std::array<uint8_t, 16> shuffle;
+        shuffle.fill(0x80); // pshufb writes a zero for an index with the top bit set
+        BlockEntry& entry = tables.entries[mask];
+        if (narrowBytes >= wideBytes) {
+            for (int c = 0; c < narrow; ++c) {
+                // Lane bytes low to high: the last byte, then the lead of a two-byte character.
+                shuffle[2 * c] = static_cast<uint8_t>(starts[c] + lengths[c] - 1);
+                if (lengths[c] == 2) {
+                    shuffle[2 * c + 1] = static_cast<uint8_t>(starts[c]);
+                }
+            }
+            entry.consumed = static_cast<uint8_t>(narrowBytes);
+            entry.units = static_cast<uint8_t>(narrow);
+            entry.wide = 0;
+        } else {
+            for (int c = 0; c < wide; ++c) {
+                for (int b = 0; b < lengths[c]; ++b) {
+                    shuffle[4 * c + b] = static_cast<uint8_t>(starts[c] + lengths[c] - 1 - b);
+                }
+            }
+            entry.consumed = static_cast<uint8_t>(wideBytes);
+            entry.units = static_cast<uint8_t>(wide + (fourByteLane >= 0 ? 1 : 0));
+            entry.wide = 1;
+            entry.pack = static_cast<uint8_t>(fourByteLane + 1);
+        }
+        const auto found = known.find(shuffle);
+        if (found != known.end()) {
+            entry.shuffle = found->second;
+        } else {
+            entry.shuffle = static_cast<uint16_t>(tables.shuffles.size());
+            known.emplace(shuffle, entry.shuffle);
+            tables.shuffles.push_back(shuffle);
+        }
+    }
+    return tables;
+}
+
+const BlockTables& blockTables() {
+    static const BlockTables tables = buildBlockTables();
+    return tables;
+}
+
+// Unsigned a <= b for 16-bit lanes, as SSE2 has only signed compares: a saturating subtraction
+// is zero exactly then.
+inline __m128i atMost16(__m128i a, uint16_t b) {
+    return _mm_cmpeq_epi16(_mm_subs_epu16(a, _mm_set1_epi16(static_cast<short>(b))),
+                           _mm_setzero_si128());
+}
+
+// lo <= a < hi for signed 32-bit lanes.
+inline __m128i within32(__m128i a, int32_t lo, int32_t hi) {
+    return _mm_and_si128(_mm_cmpgt_epi32(a, _mm_set1_epi32(lo - 1)),
+                         _mm_cmplt_epi32(a, _mm_set1_epi32(hi)));
+}
+
+inline __m128i select(__m128i mask, __m128i yes, __m128i no) {
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// Decodes the characters that `entry` places from the 16 bytes `v` into 16 units at `out`
+// (units beyond entry.units are scratch); false when one of them is ill-formed. Both lane forms
+// are computed and one is kept: in mixed-script text the form changes from block to block, and
+// the extra arithmetic costs less than the mispredicted branch it replaces.
+__attribute__((target("ssse3"), always_inline)) inline bool
+decodeBlock(const std::array<uint8_t, 16>* shuffles, const BlockEntry& entry, __m128i v,
+            char16_t* out) {
+    const __m128i shuffle =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffles[entry.shuffle].data()));
+    const __m128i lanes = _mm_shuffle_epi8(v, shuffle);
+
+    // 16-bit lanes. Empty lanes are zero, which passes as a one-byte character.
+    const __m128i valid16 =
+        _mm_or_si128(atMost16(lanes, 0x7F),
+                     atMost16(_mm_sub_epi16(lanes, _mm_set1_epi16(static_cast<short>(0xC280))),
+                              0xDFBF - 0xC280));
+    // 110aaaaa 10bbbbbb: aaaaa above bbbbbb; a one-byte lane has no high byte.
+    const __m128i units16 =
+        _mm_or_si128(_mm_and_si128(lanes, _mm_set1_epi16(0x7F)),
+                     _mm_srli_epi16(_mm_and_si128(lanes, _mm_set1_epi16(0x1F00)), 2));
+
+    // 32-bit lanes. A four-byte lane is the one with its top byte set, negative when signed.
+    const __m128i four = _mm_cmplt_epi32(lanes, _mm_setzero_si128());
+    const __m128i flipped = _mm_xor_si128(lanes, _mm_set1_epi32(INT32_MIN));
+    const __m128i valid32 =
+        _mm_or_si128(_mm_or_si128(within32(lanes, 0, 0x80), within32(lanes, 0xC280, 0xE000)),
+                     _mm_or_si128(_mm_andnot_si128(within32(lanes, 0xEDA080, 0xEE0000),
+                                                   within32(lanes, 0xE0A080, 0xF00000)),
+                                  within32(flipped, 0x70908080, 0x748FBFBF + 1)));
+    // 1110aaaa 10bbbbbb 10cccccc, or 110bbbbb 10cccccc (whose 110 bits are masked).
+    const __m128i c = _mm_and_si128(lanes, _mm_set1_epi32(0x7F));
+    const __m128i b = _mm_srli_epi32(_mm_and_si128(lanes, _mm_set1_epi32(0x3F00)), 2);
+    const __m128i a = _mm_srli_epi32(_mm_and_si128(lanes, _mm_set1_epi32(0x0F0000)), 4);
+    // 11110aaa 10bbbbbb 10cccccc 10dddddd, less 10000 hex, as a surrogate pair in one lane: the
+    // high surrogate in the low half, which the store puts first.
+    const __m128i d4 = _mm_and_si128(lanes, _mm_set1_epi32(0x3F));
+    const __m128i b4 = _mm_srli_epi32(_mm_and_si128(lanes, _mm_set1_epi32(0x3F0000)), 4);
+    const __m128i a4 = _mm_srli_epi32(_mm_and_si128(lanes, _mm_set1_epi32(0x07000000)), 6);
+    const __m128i point = _mm_sub_epi32(_mm_or_si128(_mm_or_si128(a4, b4), _mm_or_si128(b, d4)),
+                                        _mm_set1_epi32(0x10000));
+    const __m128i pair = _mm_or_si128(
+        _mm_add_epi32(_mm_srli_epi32(point, 10), _mm_set1_epi32(0xD800)),
+        _mm_slli_epi32(
+            _mm_or_si128(_mm_and_si128(point, _mm_set1_epi32(0x3FF)), _mm_set1_epi32(0xDC00)), 16));
+    const __m128i points = select(four, pair, _mm_or_si128(_mm_or_si128(a, b), c));
+    // The low half of each lane, and both halves of the last lane used (a pair or a zero).
+    alignas(16) static const uint8_t pack[5][16] = {
+        {0, 1, 4, 5, 8, 9, 12, 13, 14, 15, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},
+        {0, 1, 2, 3, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},
+        {0, 1, 4, 5, 6, 7, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},
+        {0, 1, 4, 5, 8, 9, 10, 11, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},
+        {0, 1, 4, 5, 8, 9, 12, 13, 14, 15, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},
+    };
+    const __m128i units32 = _mm_shuffle_epi8(
+        points, _mm_load_si128(reinterpret_cast<const __m128i*>(pack[entry.pack])));
+
+    const __m128i wide = _mm_set1_epi8(static_cast<char>(entry.wide == 0 ? 0 : -1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), select(wide, units32, units16));
+    return _mm_movemask_epi8(select(wide, valid32, valid16)) == 0xFFFF;
+}
+
+// The 16-bit masks of the bytes of `v` that are not continuation bytes (above BF as signed
+// bytes, that is above -65) and of those that are not ASCII.
+inline unsigned leadMask(__m128i v) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(-65))));
+}
+
+// Decodes blocks from in[i] on while 16 bytes remain and the chunk has room; returns false at an
+// ill-formed character. What is left (fewer than 16 bytes, or a full chunk) is for fillScalar.
+__attribute__((target("ssse3"), always_inline)) inline bool fillBlocksAt(const BlockTables& tables,
+                                                                         const unsigned char* in,
+                                                                         size_t length, size_t& i,
+                                                                         char16_t* out, size_t& o) {
+    const __m128i zero = _mm_setzero_si128();
+    const std::array<uint8_t, 16>* const shuffles = tables.shuffles.data();
+    while (length - i >= 64 && o + 64 <= Chunk) {
+        if (in[i] < 0x80) {
+            // ASCII runs go through the plain widening loop, 32 bytes a step.
+            const size_t room = Chunk - o;
+            const size_t run = widenAscii(in + i, length - i < room ? length - i : room, out + o);
+            i += run;
+            o += run;
+            continue;
+        }
+        // A lone two-byte character between ASCII (an accented letter in Western text) is
+        // cheaper to decode on its own than through a window.
+        uint32_t w;
+        std::memcpy(&w, in + i, 4);
+        if ((w & 0x80C0E0u) == 0x80C0u && (w & 0x1Eu) != 0) {
+            out[o++] = static_cast<char16_t>(((w & 0x1Fu) << 6) | ((w >> 8) & 0x3Fu));
+            i += 2;
+            continue;
+        }
+        // Otherwise a window of 64 bytes: its masks are taken at once, so that the next table
+        // index comes from a shift rather than from a load that waits for the step before.
+        const auto* window = reinterpret_cast<const __m128i*>(in + i);
+        uint64_t leads = 0;
+        uint64_t high = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i v = _mm_loadu_si128(window + k);
+            leads |= static_cast<uint64_t>(leadMask(v)) << (16 * k);
+            high |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v))) << (16 * k);
+        }
+        // A step at p reads bytes p .. p + 15 and the mask bits up to p + 12: within the window.
+        // Eight ASCII bytes ahead end the window, for the widening loop; shorter runs of ASCII go
+        // with the characters around them.
+        unsigned p = 0;
+        while (p <= 48 && ((high >> p) & 0xFF) != 0) {
+            const BlockEntry& entry = tables.entries[(leads >> (p + 1)) & 0xFFF];
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + p));
+            if (entry.consumed == 0 || !decodeBlock(shuffles, entry, v, out + o)) {
+                return false;
+            }
+            p += entry.consumed;
+            o += entry.units;
+        }
+        i += p;
+    }
+    // Every store writes 16 units at out + o; the chunk's last units are left to fillScalar.
+    while (length - i >= 16 && o + 16 <= Chunk) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        auto* dst = reinterpret_cast<__m128i*>(out + o);
+        if (_mm_movemask_epi8(v) == 0) {
+            _mm_storeu_si128(dst, _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(dst + 1, _mm_unpackhi_epi8(v, zero));
+            i += 16;
+            o += 16;
+            continue;
+        }
+        const BlockEntry& entry = tables.entries[(leadMask(v) >> 1) & 0xFFF];
+        if (entry.consumed == 0 || !decodeBlock(shuffles, entry, v, out + o)) {
+            return false;
+        }
+        i += entry.consumed;
+        o += entry.units;
+    }
+    return true;
+}
+
+__attribute__((target("ssse3"))) bool fillBlocks(const BlockTables& tables, const unsigned char* in,
+                                                 size_t length, size_t& position, char16_t* out,
+                                                 size_t& count) {
+    // Vector stores may alias anything, so the positions live in locals rather than behind the
+    // references, which would be stored and reloaded around every block.
+    size_t i = position;
+    size_t o = count;
+    const bool ok = fillBlocksAt(tables, in, length, i, out, o);
+    position = i;
+    count = o;
+    return ok;
+}
+
+#endif
+
 } // namespace
 
 std::u16string utf8ToText(const char* bytes, size_t length) {
@@ -154,71 +500,26 @@ std::u16string utf8ToText(const char* bytes, size_t length) {
 }
 
 bool utf8ToTextStrict(const char* bytes, size_t length, std::u16string& text) {
-    // The text is built from chunks decoded into a buffer on the stack: appending a chunk writes
-    // each unit once, where sizing the string first would write everything twice.
-    constexpr size_t Chunk = 8192;
+    // The text is built from chunks decoded into a buffer on the stack: appending a chunk from
+    // the cache writes each unit to memory once, where sizing the string first would write the
+    // whole output twice (the zero fill, then the decoded units).
     char16_t buffer[Chunk];
     const auto* in = reinterpret_cast<const unsigned char*>(bytes);
+#if MV_UTF8_BLOCKS
+    const BlockTables* blocks = __builtin_cpu_supports("ssse3") ? &blockTables() : nullptr;
+#endif
     text.clear();
     text.reserve(length);
     size_t i = 0;
     while (i < length) {
         size_t o = 0;
-        while (i < length && o + 2 <= Chunk) {
-            if (in[i] < 0x80) {
-                const size_t room = Chunk - o;
-                const size_t run =
-                    widenAscii(in + i, length - i < room ? length - i : room, buffer + o);
-                i += run;
-                o += run;
-                continue;
-            }
-            if (i + 4 <= length) {
-                // One 32-bit load holds the whole sequence; the masks check the lead and the
-                // continuation bytes at once (the bytes are in little-endian order).
-                uint32_t w;
-                std::memcpy(&w, in + i, 4);
-                if ((w & 0xC0E0u) == 0x80C0u) {
-                    if ((w & 0x1Eu) == 0) {
-                        return false; // C0 and C1: overlong
-                    }
-                    buffer[o++] = static_cast<char16_t>(((w & 0x1Fu) << 6) | ((w >> 8) & 0x3Fu));
-                    i += 2;
-                    continue;
-                }
-                if ((w & 0xC0C0F0u) == 0x8080E0u) {
-                    const uint32_t c =
-                        ((w & 0x0Fu) << 12) | (((w >> 8) & 0x3Fu) << 6) | ((w >> 16) & 0x3Fu);
-                    if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) {
-                        return false;
-                    }
-                    buffer[o++] = static_cast<char16_t>(c);
-                    i += 3;
-                    continue;
-                }
-                if ((w & 0xC0C0C0F8u) == 0x808080F0u) {
-                    uint32_t c = ((w & 0x07u) << 18) | (((w >> 8) & 0x3Fu) << 12) |
-                                 (((w >> 16) & 0x3Fu) << 6) | ((w >> 24) & 0x3Fu);
-                    if (c < 0x10000 || c > 0x10FFFF) {
-                        return false;
-                    }
-                    c -= 0x10000;
-                    buffer[o++] = static_cast<char16_t>(0xD800 + (c >> 10));
-                    buffer[o++] = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-                    i += 4;
-                    continue;
-                }
-                return false;
-            }
-            // The last bytes of the input, where a 32-bit load would read past the end.
-            std::u16string tail;
-            if (!decode<true>(bytes + i, length - i, tail)) {
-                return false;
-            }
-            for (const char16_t unit : tail) {
-                buffer[o++] = unit;
-            }
-            i = length;
+#if MV_UTF8_BLOCKS
+        if (blocks != nullptr && !fillBlocks(*blocks, in, length, i, buffer, o)) {
+            return false;
+        }
+#endif
+        if (!fillScalar(in, length, i, buffer, o)) {
+            return false;
         }
         text.append(buffer, o);
     }

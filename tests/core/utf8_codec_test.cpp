@@ -71,3 +71,171 @@ TEST(Utf8Codec, EncoderReplacesLoneSurrogates) {
     EXPECT_EQ(textToUtf8(std::u16string{u'a', char16_t(0xDC00), char16_t(0xD800)}),
               "a\xEF\xBF\xBD\xEF\xBF\xBD");
 }
+
+namespace {
+
+// A plain decoder written from the table of well-formed byte sequences, one character at a time:
+// what the fast decoders are compared with. `valid` tells whether the input was well-formed; each
+// maximal ill-formed subpart becomes one U+FFFD, as the system converter does it.
+std::u16string referenceDecode(const std::string& bytes, bool& valid) {
+    std::u16string out;
+    valid = true;
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const unsigned lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            out += static_cast<char16_t>(lead);
+            ++i;
+            continue;
+        }
+        int length = 0;
+        unsigned low = 0x80;
+        unsigned high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        }
+        uint32_t point = lead & (0x7F >> length);
+        int taken = 1;
+        while (length != 0 && taken < length && i + taken < bytes.size()) {
+            const unsigned next = static_cast<unsigned char>(bytes[i + taken]);
+            if (next < (taken == 1 ? low : 0x80) || next > (taken == 1 ? high : 0xBF)) {
+                break;
+            }
+            point = (point << 6) | (next & 0x3F);
+            ++taken;
+        }
+        i += taken;
+        if (length == 0 || taken < length) {
+            valid = false;
+            out += u'\uFFFD';
+        } else if (point >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((point - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(point);
+        }
+    }
+    return out;
+}
+
+void appendPoint(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Random text of ASCII runs and characters of every length, the edges of each range among them;
+// when `faults` is set, now and then a byte sequence that is not well-formed.
+std::string randomUtf8(std::mt19937& random, size_t size, bool faults) {
+    const uint32_t edges[] = {0x80,   0x7FF,   0x800,   0xFFF,    0x1000,   0xD7FF, 0xE000, 0xFFFD,
+                              0xFFFF, 0x10000, 0xFFFFF, 0x100000, 0x10FFFF, 0x7F,   0x3FF,  0x20AC};
+    const char* const bad[] = {"\x80",
+                               "\xBF",
+                               "\xC0\x80",
+                               "\xC1\xBF",
+                               "\xC2",
+                               "\xDF",
+                               "\xE0\x80\x80",
+                               "\xE0\x9F\xBF",
+                               "\xE4\xB8",
+                               "\xE0\xA0",
+                               "\xF1\x80\x80",
+                               "\xED\xA0\x80",
+                               "\xED\xBF\xBF",
+                               "\xF0\x8F\xBF\xBF",
+                               "\xF0\x9F\x98",
+                               "\xF4\x90\x80\x80",
+                               "\xF5\x80\x80\x80",
+                               "\xF8\x88\x80\x80\x80",
+                               "\xFE",
+                               "\xFF",
+                               "\xE4\x41",
+                               "\xC3\xC3"};
+    std::string out;
+    while (out.size() < size) {
+        const unsigned kind = random() % 16;
+        if (faults && random() % 24 == 0) {
+            out += bad[random() % (sizeof(bad) / sizeof(bad[0]))];
+        } else if (kind < 4) {
+            const size_t run = random() % (kind == 0 ? 70 : 9);
+            for (size_t k = 0; k < run; ++k) {
+                out += static_cast<char>(0x20 + random() % 95);
+            }
+        } else if (kind < 7) {
+            appendPoint(out, 0x80 + random() % 0x780);
+        } else if (kind < 10) {
+            uint32_t c = 0x800 + random() % 0xF800;
+            if (c >= 0xD800 && c <= 0xDFFF) {
+                c -= 0x800;
+            }
+            appendPoint(out, c);
+        } else if (kind < 12) {
+            appendPoint(out, 0x10000 + random() % 0x100000);
+        } else if (kind < 14) {
+            appendPoint(out, edges[random() % (sizeof(edges) / sizeof(edges[0]))]);
+        } else {
+            out += static_cast<char>(random() % 0x80);
+        }
+    }
+    return out;
+}
+
+void expectLikeReference(const std::string& input, const char* what) {
+    bool valid = false;
+    const std::u16string expected = referenceDecode(input, valid);
+    std::u16string strict = u"stale";
+    const bool accepted = utf8ToTextStrict(input.data(), input.size(), strict);
+    ASSERT_EQ(accepted, valid) << what << ": " << mv::test::u8(expected);
+    if (accepted) {
+        ASSERT_EQ(strict, expected) << what;
+    }
+    ASSERT_EQ(utf8ToText(input.data(), input.size()), expected) << what;
+}
+
+} // namespace
+
+TEST(Utf8Codec, FastDecodersMatchThePlainReference) {
+    std::mt19937 random(11);
+    // Well-formed and ill-formed text of every length up to a few windows of the block decoder.
+    for (int round = 0; round < 6000; ++round) {
+        const size_t size = static_cast<size_t>(round % 300);
+        expectLikeReference(randomUtf8(random, size, round % 2 == 1), "random");
+    }
+    // Every cut of a text: prefixes end inside sequences, suffixes start with continuation bytes.
+    for (int round = 0; round < 4; ++round) {
+        const std::string text = randomUtf8(random, 400, false);
+        for (size_t cut = 0; cut <= text.size(); ++cut) {
+            expectLikeReference(text.substr(0, cut), "prefix");
+            expectLikeReference(text.substr(cut), "suffix");
+        }
+    }
+    // Texts longer than the decoder's chunk of 8192 units, once well-formed and once with one
+    // fault placed anywhere, near the chunk's end included.
+    for (int round = 0; round < 24; ++round) {
+        std::string text = randomUtf8(random, 8000 + random() % 9000, false);
+        expectLikeReference(text, "long");
+        const size_t at = round < 8 ? 8150 + random() % 60 : random() % text.size();
+        text.insert(at, round % 2 == 0 ? "\xED\xA0\x80" : "\xC0\xAF");
+        expectLikeReference(text, "long with a fault");
+    }
+}
