@@ -2,6 +2,7 @@
 #include "json/json_document.h"
 #include "json/json_writer.h"
 
+#include "corpus_files.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -18,31 +19,13 @@ namespace mv {
 namespace {
 
 namespace fs = std::filesystem;
+using test::corpusFolder;
+using test::sortedFiles;
 using test::u16;
 using test::u8;
 
-std::string corpus(const char* folder) {
-    const std::string root = test::corpusDir();
-    return root.empty() ? std::string() : root + "/" + folder;
-}
-
 std::unique_ptr<JsonDocument> load(const fs::path& file, int32_t parseMode, std::u16string& error) {
     return loadJsonDocument(u16(file.string()), 0, parseMode, DecodeOptions{}, error);
-}
-
-std::vector<fs::path> filesIn(const std::string& folder, bool recursive = false) {
-    std::vector<fs::path> files;
-    if (recursive) {
-        for (const auto& entry : fs::recursive_directory_iterator(folder))
-            if (entry.is_regular_file())
-                files.push_back(entry.path());
-    } else {
-        for (const auto& entry : fs::directory_iterator(folder))
-            if (entry.is_regular_file())
-                files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
 }
 
 // file name -> true (accept) or false (reject), from an expectations file of the corpus.
@@ -99,13 +82,13 @@ const std::set<std::string> recoveredByChunks = {
 };
 
 TEST(JsonCorpus, JSONTestSuite) {
-    const std::string root = corpus("JSONTestSuite");
+    const std::string root = corpusFolder("JSONTestSuite");
     if (root.empty())
         GTEST_SKIP() << "corpus folder absent";
     const std::map<std::string, bool> expected = expectations(root + "/lenient-expectations.tsv");
     ASSERT_FALSE(expected.empty());
     int checked = 0;
-    for (const fs::path& file : filesIn(root + "/test_parsing")) {
+    for (const fs::path& file : sortedFiles(root + "/test_parsing", false)) {
         const std::string name = file.filename().string();
         std::u16string error;
         const std::unique_ptr<JsonDocument> doc = load(file, 0, error);
@@ -138,12 +121,12 @@ TEST(JsonCorpus, JSONTestSuite) {
 }
 
 TEST(JsonCorpus, JsonChecker) {
-    const std::string root = corpus("simdjson-data/jsonchecker");
+    const std::string root = corpusFolder("simdjson-data/jsonchecker");
     if (root.empty())
         GTEST_SKIP() << "corpus folder absent";
     const std::map<std::string, bool> expected = expectations(root + "/expectations-lenient.tsv");
     int checked = 0;
-    for (const fs::path& file : filesIn(root)) {
+    for (const fs::path& file : sortedFiles(root, false)) {
         const std::string name = file.filename().string();
         if (name.rfind("pass", 0) != 0 && name.rfind("fail", 0) != 0)
             continue;
@@ -161,11 +144,11 @@ TEST(JsonCorpus, JsonChecker) {
 }
 
 TEST(JsonCorpus, AdversarialFilesFail) {
-    const std::string root = corpus("simdjson-data/jsonchecker/adversarial");
+    const std::string root = corpusFolder("simdjson-data/jsonchecker/adversarial");
     if (root.empty())
         GTEST_SKIP() << "corpus folder absent";
     int checked = 0;
-    for (const fs::path& file : filesIn(root, true)) {
+    for (const fs::path& file : sortedFiles(root, true)) {
         for (const int32_t mode : {0, 1}) {
             std::u16string error;
             const std::unique_ptr<JsonDocument> doc = load(file, mode, error);
@@ -181,11 +164,11 @@ TEST(JsonCorpus, AdversarialFilesFail) {
 }
 
 TEST(JsonCorpus, RealWorldFilesSurviveWriting) {
-    const std::string root = corpus("simdjson-data/jsonexamples");
+    const std::string root = corpusFolder("simdjson-data/jsonexamples");
     if (root.empty())
         GTEST_SKIP() << "corpus folder absent";
     int checked = 0;
-    for (const fs::path& file : filesIn(root, true)) {
+    for (const fs::path& file : sortedFiles(root, true)) {
         const std::string name = file.filename().string();
         if (file.extension() != ".json" && file.extension() != ".ndjson")
             continue;

@@ -9,6 +9,7 @@
 #include "xml/xml_document.h"
 #include "json/json_document.h"
 
+#include "corpus_files.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -32,14 +33,12 @@ std::string lowerExtension(const fs::path& file) {
 
 std::vector<fs::path> corpusFiles(const std::vector<std::string>& extensions) {
     std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(test::corpusDir())) {
-        if (entry.is_regular_file() &&
-            std::find(extensions.begin(), extensions.end(), lowerExtension(entry.path())) !=
-                extensions.end()) {
-            files.push_back(entry.path());
+    for (const fs::path& file : test::sortedFiles(test::corpusDir(), true)) {
+        if (std::find(extensions.begin(), extensions.end(), lowerExtension(file)) !=
+            extensions.end()) {
+            files.push_back(file);
         }
     }
-    std::sort(files.begin(), files.end());
     return files;
 }
 

@@ -2,6 +2,7 @@
 #include "xml/xml_document.h"
 #include "xml/xml_edit.h"
 
+#include "corpus_files.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -17,30 +18,15 @@ namespace mv {
 namespace {
 
 namespace fs = std::filesystem;
+using test::corpusFolder;
+using test::sortedFiles;
 using test::u16;
 using test::u8;
-
-std::string corpus(const char* folder) {
-    const std::string root = test::corpusDir();
-    return root.empty() ? std::string() : root + "/" + folder;
-}
 
 std::unique_ptr<XmlDocument> load(const fs::path& file, std::u16string& error) {
     DecodeOptions options;
     options.readXmlDeclaration = true;
     return loadXmlDocument(u16(file.string()), 0, options, error);
-}
-
-// Every file below the folder, in a stable order.
-std::vector<fs::path> filesBelow(const std::string& folder) {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file()) {
-            files.push_back(entry.path());
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
 }
 
 // Elements in document order with their depth, names, attributes and own text: what must
@@ -74,7 +60,7 @@ std::vector<std::u16string> elementStructure(const XmlDocument& doc, bool withVa
 }
 
 TEST(XmlCorpus, OneDocumentInEveryEncodingDecodesAlike) {
-    const std::string folder = corpus("pugixml/data");
+    const std::string folder = corpusFolder("pugixml/data");
     if (folder.empty()) {
         GTEST_SKIP() << "corpus folder absent";
     }
@@ -120,7 +106,7 @@ TEST(XmlCorpus, OneDocumentInEveryEncodingDecodesAlike) {
 }
 
 TEST(XmlCorpus, DeclaredEncodingsDecode) {
-    const std::string folder = corpus("pugixml/samples");
+    const std::string folder = corpusFolder("pugixml/samples");
     if (folder.empty()) {
         GTEST_SKIP() << "corpus folder absent";
     }
@@ -140,12 +126,12 @@ TEST(XmlCorpus, DeclaredEncodingsDecode) {
 }
 
 TEST(XmlCorpus, HostileFilesLoadOrFailCleanly) {
-    const std::string folder = corpus("libxml2");
+    const std::string folder = corpusFolder("libxml2");
     if (folder.empty()) {
         GTEST_SKIP() << "corpus folder absent";
     }
     size_t loaded = 0;
-    for (const fs::path& file : filesBelow(folder)) {
+    for (const fs::path& file : sortedFiles(folder, true)) {
         SCOPED_TRACE(file.string());
         std::u16string error;
         const auto doc = load(file, error);
@@ -167,11 +153,11 @@ TEST(XmlCorpus, HostileFilesLoadOrFailCleanly) {
 }
 
 TEST(XmlCorpus, EntityBombsAreLeftAsWritten) {
-    const std::string folder = corpus("libxml2/recurse");
+    const std::string folder = corpusFolder("libxml2/recurse");
     if (folder.empty()) {
         GTEST_SKIP() << "corpus folder absent";
     }
-    for (const fs::path& file : filesBelow(folder)) {
+    for (const fs::path& file : sortedFiles(folder, true)) {
         if (file.filename().string().rfind("lol", 0) != 0 || file.extension() != ".xml") {
             continue;
         }
@@ -220,7 +206,7 @@ TEST(XmlCorpus, WriterKeepsTextAndStructure) {
     std::mt19937 random(20261218);
     size_t checked = 0;
     for (const char* folder : {"gpxpy", "winforms-xml", "libxml2"}) {
-        for (const fs::path& file : filesBelow(corpus(folder))) {
+        for (const fs::path& file : sortedFiles(corpusFolder(folder), true)) {
             std::u16string error;
             auto doc = load(file, error);
             if (!doc) {
