@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the optimised benchmarks with the peer libraries and runs every one of them.
+# Builds the optimised benchmarks with the peer libraries and runs every one of them, then the
+# viewer's own benchmark under Wine.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -27,4 +28,7 @@ for program in build/bench/bench/*_bench; do
   echo "== $(basename "$program")"
   "$program" || status=1
 done
+# The viewer itself runs under Wine (viewer.listload, viewer.load-ratio).
+echo "== viewer (Wine)"
+bash "$root/scripts/viewer_bench.sh" || status=1
 exit $status
