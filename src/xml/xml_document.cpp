@@ -21,6 +21,14 @@ inline bool isBlank(char16_t c) {
     return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t';
 }
 
+// A blank or '/', as one bit test.
+inline bool isBlankOrSlash(char16_t c) {
+    constexpr uint64_t set = (uint64_t{1} << u' ') | (uint64_t{1} << u'\n') |
+                             (uint64_t{1} << u'\r') | (uint64_t{1} << u'\t') |
+                             (uint64_t{1} << u'/');
+    return c <= u'/' && ((set >> c) & 1) != 0;
+}
+
 // What a unit means inside a tag. Quotes are name units to the scanner's rules; they have a
 // class of their own only so that the one-pass tag reader can leave odd tags to the full rules.
 enum UnitClass : uint8_t { NameUnit = 0, BlankUnit, SlashUnit, EqualsUnit, CloseUnit, QuoteUnit };
@@ -129,38 +137,35 @@ inline uint32_t findPair(const char16_t* s, uint32_t from, uint32_t end, char16_
 }
 
 // The end of the name that starts at `from`: the first blank, '/', '=' or '>' (with
-// `quoteEnds`, also a quote), or `end`. Names are short, so eight units are tested at once and
-// only units up to ' ' need a second look (control units other than blanks belong to a name).
+// `quoteEnds`, also a quote), or `end`. Names are short, so eight units are tested at once,
+// each against every unit that ends a name: no unit found needs a second look.
 template <bool quoteEnds>
 inline uint32_t findNameEnd(const char16_t* s, uint32_t from, uint32_t end) {
     uint32_t i = from;
 #ifdef MV_XML_SSE2
     const __m128i space = _mm_set1_epi16(u' ');
+    const __m128i tab = _mm_set1_epi16(u'\t');
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    const __m128i cr = _mm_set1_epi16(u'\r');
     const __m128i slash = _mm_set1_epi16(u'/');
     const __m128i equals = _mm_set1_epi16(u'=');
     const __m128i close = _mm_set1_epi16(u'>');
     const __m128i dquote = _mm_set1_epi16(u'"');
     const __m128i squote = _mm_set1_epi16(u'\'');
-    const __m128i zero = _mm_setzero_si128();
-    while (i + 8 <= end) {
+    for (; i + 8 <= end; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        __m128i hit = _mm_cmpeq_epi16(_mm_subs_epu16(v, space), zero); // v <= ' '
-        hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, slash));
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, space), _mm_cmpeq_epi16(v, lf)),
+                                   _mm_or_si128(_mm_cmpeq_epi16(v, tab), _mm_cmpeq_epi16(v, cr)));
+        hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi16(v, slash), _mm_cmpeq_epi16(v, close)));
         hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, equals));
-        hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, close));
         if (quoteEnds) {
             hit = _mm_or_si128(
                 hit, _mm_or_si128(_mm_cmpeq_epi16(v, dquote), _mm_cmpeq_epi16(v, squote)));
         }
-        uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(hit));
-        while (mask != 0) {
-            const uint32_t at = i + firstBit(mask) / 2;
-            if (s[at] > u' ' || isBlank(s[at])) {
-                return at;
-            }
-            mask &= ~(3u << (2 * (at - i))); // a control unit: part of the name
+        const uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(hit));
+        if (mask != 0) {
+            return i + firstBit(mask) / 2;
         }
-        i += 8;
     }
 #endif
     for (; i < end; ++i) {
@@ -173,7 +178,8 @@ inline uint32_t findNameEnd(const char16_t* s, uint32_t from, uint32_t end) {
 }
 
 // The next '<' at or after `from` (or `end`), and whether a unit other than a blank comes
-// before it, in one pass over the text run.
+// before it. Blanks are tested only until the first other unit: the rest of the run is a plain
+// search for '<', sixteen units a step.
 inline uint32_t findTextEnd(const char16_t* s, uint32_t from, uint32_t end, bool& hasText) {
     uint32_t i = from;
     hasText = false;
@@ -192,10 +198,28 @@ inline uint32_t findTextEnd(const char16_t* s, uint32_t from, uint32_t end, bool
         const uint32_t textMask = ~static_cast<uint32_t>(_mm_movemask_epi8(blank)) & 0xFFFFu;
         if (ltMask != 0) {
             const uint32_t at = firstBit(ltMask);
-            hasText = hasText || (textMask & ((1u << at) - 1)) != 0;
+            hasText = (textMask & ((1u << at) - 1)) != 0;
             return i + at / 2;
         }
-        hasText = hasText || textMask != 0;
+        if (textMask != 0) {
+            hasText = true;
+            i += 8;
+            break;
+        }
+    }
+    if (hasText) {
+        for (; i + 16 <= end; i += 16) {
+            const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
+            const __m128i hit = _mm_packs_epi16(_mm_cmpeq_epi16(v0, lt), _mm_cmpeq_epi16(v1, lt));
+            const uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(hit));
+            if (mask != 0) {
+                return i + firstBit(mask);
+            }
+        }
+        for (; i < end && s[i] != u'<'; ++i) {
+        }
+        return i;
     }
 #endif
     for (; i < end && s[i] != u'<'; ++i) {
@@ -209,31 +233,38 @@ inline bool startsWith(const char16_t* s, uint32_t at, uint32_t end, const char1
     return end - at >= litLength && std::memcmp(s + at, lit, litLength * sizeof(char16_t)) == 0;
 }
 
-// The number of '<' in the text.
-uint64_t countLessThan(const char16_t* s, uint32_t n) {
-    uint64_t count = 0;
+// The numbers of '<' and of '=' in the text.
+void countTagsAndEquals(const char16_t* s, uint32_t n, uint64_t& tags, uint64_t& equals) {
+    tags = 0;
+    equals = 0;
     uint32_t i = 0;
 #ifdef MV_XML_SSE2
     const __m128i lt = _mm_set1_epi16(u'<');
+    const __m128i eq = _mm_set1_epi16(u'=');
     while (i + 8 <= n) {
         // Per-lane counters stay far below their 16-bit limit within one block.
-        __m128i sum = _mm_setzero_si128();
+        __m128i ltSum = _mm_setzero_si128();
+        __m128i eqSum = _mm_setzero_si128();
         const uint32_t blockEnd = n - i >= 8 * 4096 ? i + 8 * 4096 : i + ((n - i) & ~7u);
         for (; i < blockEnd; i += 8) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-            sum = _mm_sub_epi16(sum, _mm_cmpeq_epi16(v, lt));
+            ltSum = _mm_sub_epi16(ltSum, _mm_cmpeq_epi16(v, lt));
+            eqSum = _mm_sub_epi16(eqSum, _mm_cmpeq_epi16(v, eq));
         }
-        alignas(16) uint16_t lanes[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), sum);
+        alignas(16) uint16_t ltLanes[8];
+        alignas(16) uint16_t eqLanes[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(ltLanes), ltSum);
+        _mm_store_si128(reinterpret_cast<__m128i*>(eqLanes), eqSum);
         for (int k = 0; k < 8; ++k) {
-            count += lanes[k];
+            tags += ltLanes[k];
+            equals += eqLanes[k];
         }
     }
 #endif
     for (; i < n; ++i) {
-        count += s[i] == u'<';
+        tags += s[i] == u'<';
+        equals += s[i] == u'=';
     }
-    return count;
 }
 
 // One open element. Same-named elements are hard to find by walking the stack when an end tag
@@ -500,7 +531,31 @@ private:
         }
         const char16_t* a = s_ + element.nameStart;
         const char16_t* b = s_ + nameStart;
-        for (uint32_t k = 0; k < nameLength; ++k) {
+        uint32_t k = 0;
+#ifdef MV_XML_SSE2
+        // Both names lie inside the text, and the end tag's comes later: when eight units from
+        // it are still text, so are eight from the start tag's.
+        if (nameStart + 8 <= n_) {
+            for (;; k += 8) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
+                const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
+                const uint32_t differ =
+                    ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(x, y))) & 0xFFFFu;
+                const uint32_t left = nameLength - k;
+                if (left <= 8) {
+                    return (differ & ((1u << (2 * left)) - 1)) == 0;
+                }
+                if (differ != 0) {
+                    return false;
+                }
+                if (nameStart + k + 16 > n_) {
+                    k += 8;
+                    break;
+                }
+            }
+        }
+#endif
+        for (; k < nameLength; ++k) {
             if (a[k] != b[k]) {
                 return false;
             }
@@ -514,16 +569,18 @@ private:
     // them, with nothing appended, by returning false.
     bool readAttributesToClose(int32_t element, uint32_t from, uint32_t& gt) {
         const size_t first = doc_.attributes.size();
+        const char16_t* s = s_;
         uint32_t i = from;
+        // The text ends in a NUL (a name unit), so the skips below stop at its end unchecked.
         for (;;) {
-            uint8_t k = NameUnit;
-            while (i < n_ && ((k = unitClass(s_[i])) == BlankUnit || k == SlashUnit)) {
-                ++i;
+            char16_t c = s[i];
+            while (isBlankOrSlash(c)) {
+                c = s[++i];
             }
-            if (i >= n_ || k == QuoteUnit || k == EqualsUnit) {
+            if (i >= n_) {
                 break;
             }
-            if (k == CloseUnit) {
+            if (c == u'>') {
                 gt = i;
                 const uint32_t count = static_cast<uint32_t>(doc_.attributes.size() - first);
                 if (count > 0) {
@@ -533,34 +590,42 @@ private:
                 }
                 return true;
             }
+            if (c == u'"' || c == u'\'' || c == u'=') {
+                break;
+            }
             const uint32_t nameStart = i;
-            i = findNameEnd<true>(s_, i, n_);
-            if (i >= n_ || unitClass(s_[i]) == QuoteUnit) {
+            i = findNameEnd<true>(s, i, n_);
+            if (i >= n_) {
+                break;
+            }
+            c = s[i];
+            if (c == u'"' || c == u'\'') {
                 break;
             }
             const uint32_t nameEnd = i;
-            while (i < n_ && isBlank(s_[i])) {
-                ++i;
+            if (c != u'=') {
+                while (isBlank(c)) {
+                    c = s[++i];
+                }
+                if (i >= n_) {
+                    break;
+                }
+                if (c != u'=') {
+                    continue; // a name without a value is dropped
+                }
+            }
+            c = s[++i];
+            while (isBlank(c)) {
+                c = s[++i];
             }
             if (i >= n_) {
                 break;
             }
-            if (s_[i] != u'=') {
-                continue; // a name without a value is dropped
-            }
-            ++i;
-            while (i < n_ && isBlank(s_[i])) {
-                ++i;
-            }
-            if (i >= n_) {
-                break;
-            }
-            const char16_t quote = s_[i];
-            if (quote != u'"' && quote != u'\'') {
+            if (c != u'"' && c != u'\'') {
                 continue; // an unquoted value is read as further names
             }
             const uint32_t valueStart = i + 1;
-            const uint32_t valueEnd = findUnit(s_, valueStart, n_, quote);
+            const uint32_t valueEnd = findUnit(s, valueStart, n_, c);
             if (valueEnd >= n_) {
                 break;
             }
@@ -569,7 +634,7 @@ private:
             attribute.nameLength = nameEnd - nameStart;
             attribute.valueStart = valueStart;
             attribute.valueLength = valueEnd - valueStart;
-            attribute.quote = static_cast<uint16_t>(quote);
+            attribute.quote = static_cast<uint16_t>(c);
             i = valueEnd + 1;
         }
         doc_.attributes.resize(first);
@@ -765,18 +830,22 @@ bool parseXmlText(XmlDocument& document, std::u16string text) {
     }
     // Markup nodes start at a '<', so a count of them sizes the node table close to its final
     // size and it is rarely copied while growing: text runs mostly pair with end tags, which
-    // make no node. Attributes rarely outnumber the tags. Pages reserved but never written cost
+    // make no node. Nearly every '=' is an attribute's. Pages reserved but never written cost
     // no memory; a reservation the system refuses just leaves the tables to grow.
     // Counting the whole text would cost a pass of its own; the first stretch is a good sample.
     const uint32_t length = static_cast<uint32_t>(document.text.size());
     constexpr uint32_t sample = 1u << 18;
-    uint64_t tags = detail::countLessThan(document.text.data(), std::min(length, sample));
+    uint64_t tags = 0;
+    uint64_t equals = 0;
+    detail::countTagsAndEquals(document.text.data(), std::min(length, sample), tags, equals);
     if (length > sample) {
         tags = tags * length / sample + tags / 4;
+        equals = equals * length / sample + equals / 4;
     }
+    equals = std::min<uint64_t>(equals, length / 4); // an attribute takes at least four units
     try {
         document.nodes.reserve(static_cast<size_t>(tags + 2));
-        document.attributes.reserve(static_cast<size_t>(tags / 2 + 16));
+        document.attributes.reserve(static_cast<size_t>(equals + 16));
     } catch (const std::bad_alloc&) {
     }
     detail::Scanner scanner(document);
