@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "platform/utf8_codec.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace mv {
@@ -82,11 +83,28 @@ bool looksLikeUtf8(const unsigned char* bytes, size_t length) {
 }
 
 std::u16string decodeUtf16(const unsigned char* bytes, size_t length, bool bigEndian) {
-    std::u16string text(length / 2, u'\0');
     if (!bigEndian) {
-        std::memcpy(text.data(), bytes, text.size() * 2);
+        // Appending copies the units straight into the string, where sizing it first would
+        // write the whole text twice (the zero fill, then the copy). The copy is a memcpy, so
+        // only the alignment of the pointer matters; bytes at an odd address are staged through
+        // a small buffer.
+        std::u16string text;
+        const size_t units = length / 2;
+        if (reinterpret_cast<uintptr_t>(bytes) % alignof(char16_t) == 0) {
+            text.append(reinterpret_cast<const char16_t*>(bytes), units);
+            return text;
+        }
+        text.reserve(units);
+        char16_t buffer[4096];
+        for (size_t done = 0; done < units;) {
+            const size_t n = units - done < 4096 ? units - done : 4096;
+            std::memcpy(buffer, bytes + 2 * done, n * 2);
+            text.append(buffer, n);
+            done += n;
+        }
         return text;
     }
+    std::u16string text(length / 2, u'\0');
     for (size_t i = 0; i < text.size(); ++i) {
         text[i] = static_cast<char16_t>((bytes[2 * i] << 8) | bytes[2 * i + 1]);
     }

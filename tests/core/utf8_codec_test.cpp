@@ -1,4 +1,6 @@
-// The own UTF-8 codec: the strict fast decoder against the replacing one, across chunk borders.
+// The own UTF-8 codec: the fast decoders against a plain reference, across block and chunk
+// borders; and the copy of UTF-16 that the decoding of files shares the speed concerns with.
+#include "doc/text_encoding.h"
 #include "platform/utf8_codec.h"
 #include "test_support.h"
 
@@ -237,5 +239,22 @@ TEST(Utf8Codec, FastDecodersMatchThePlainReference) {
         const size_t at = round < 8 ? 8150 + random() % 60 : random() % text.size();
         text.insert(at, round % 2 == 0 ? "\xED\xA0\x80" : "\xC0\xAF");
         expectLikeReference(text, "long with a fault");
+    }
+}
+
+TEST(Utf8Codec, LittleEndianUtf16IsCopiedFromAnyAddress) {
+    // Longer than the staging buffer of the unaligned copy, from an even and an odd address.
+    std::u16string text;
+    for (int k = 0; k < 9000; ++k) {
+        text += static_cast<char16_t>(k % 2 == 0 ? u'a' + k % 26 : 0x400 + k % 0x300);
+    }
+    std::string file = "x\xFF\xFE";
+    file.append(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+    for (const size_t offset : {size_t{0}, size_t{1}}) {
+        const std::string input = file.substr(1 - offset);
+        mv::TextEncoding encoding;
+        EXPECT_EQ(mv::decodeText(input.data() + offset, input.size() - offset, {}, encoding), text)
+            << offset;
+        EXPECT_EQ(encoding.name, u"UTF-16LE");
     }
 }
