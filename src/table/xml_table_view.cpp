@@ -145,12 +145,9 @@ XmlTableView::XmlTableView(const XmlDocument* document, int32_t sourceNode,
             if (!claim(column)) {
                 continue;
             }
-            const XmlEditTarget target = editTargetForAttribute(doc, recordIndex, a);
             StoredCell cell;
             cell.column = column;
-            cell.kind = target.kind;
-            cell.node = target.node;
-            cell.attribute = target.attribute;
+            cell.target = editTargetForAttribute(doc, recordIndex, a);
             cells_.push_back(cell);
         }
         for (int32_t g = record.firstChild; g >= 0; g = nodes[static_cast<size_t>(g)].nextSibling) {
@@ -169,11 +166,8 @@ XmlTableView::XmlTableView(const XmlDocument* document, int32_t sourceNode,
                 }
                 cell.literal = ellipsis;
             } else {
-                const XmlEditTarget target = editTargetForNode(doc, g);
                 cell.element = g;
-                cell.kind = target.kind;
-                cell.node = target.node;
-                cell.attribute = target.attribute;
+                cell.target = editTargetForNode(doc, g);
             }
             cells_.push_back(cell);
         }
@@ -198,12 +192,9 @@ void XmlTableView::buildKeyValue() {
         rowStarts_.push_back(static_cast<uint32_t>(cells_.size()));
         StoredCell key;
         key.literal = literalIndex(u"@" + attributeName(doc, a));
-        const XmlEditTarget target = editTargetForAttribute(doc, sourceNode_, a);
         StoredCell value;
         value.column = 1;
-        value.kind = target.kind;
-        value.node = target.node;
-        value.attribute = target.attribute;
+        value.target = editTargetForAttribute(doc, sourceNode_, a);
         cells_.push_back(key);
         cells_.push_back(value);
     }
@@ -227,11 +218,8 @@ void XmlTableView::buildKeyValue() {
             }
             value.literal = ellipsis;
         } else {
-            const XmlEditTarget target = editTargetForNode(doc, c);
-            value.kind = target.kind;
-            value.node = target.node;
-            value.attribute = target.attribute;
-            if (target.kind == XmlEditKind::None && kind == XmlKind::Element) {
+            value.target = editTargetForNode(doc, c);
+            if (value.target.kind == XmlEditKind::None && kind == XmlKind::Element) {
                 value.element = c;
             }
         }
@@ -280,21 +268,21 @@ std::u16string XmlTableView::cellText(int32_t row, int32_t column) const {
     if (cell->literal >= 0) {
         return literals_[static_cast<size_t>(cell->literal)];
     }
-    if (cell->kind == XmlEditKind::Attribute) {
-        return attributeValue(*document_, cell->attribute);
+    if (cell->target.kind == XmlEditKind::Attribute) {
+        return attributeValue(*document_, cell->target.attribute);
     }
     if (cell->element >= 0) {
         return elementText(*document_, cell->element);
     }
-    if (cell->kind != XmlEditKind::None) {
-        return targetValue(*document_, XmlEditTarget{cell->kind, cell->node, cell->attribute});
+    if (cell->target.kind != XmlEditKind::None) {
+        return targetValue(*document_, cell->target);
     }
     return std::u16string();
 }
 
 bool XmlTableView::isEditable(int32_t row, int32_t column) const {
     const StoredCell* cell = storedCell(row, column);
-    return cell != nullptr && cell->kind != XmlEditKind::None;
+    return cell != nullptr && cell->target.kind != XmlEditKind::None;
 }
 
 XmlCell XmlTableView::cellAt(int32_t row, int32_t column) const {
@@ -303,7 +291,7 @@ XmlCell XmlTableView::cellAt(int32_t row, int32_t column) const {
     if (cell == nullptr) {
         return result;
     }
-    result.target = XmlEditTarget{cell->kind, cell->node, cell->attribute};
+    result.target = cell->target;
     result.element = cell->element;
     if (cell->literal >= 0) {
         result.text = literals_[static_cast<size_t>(cell->literal)];

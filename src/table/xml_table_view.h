@@ -45,9 +45,7 @@ private:
     // children.
     struct StoredCell {
         int32_t column = 0;
-        XmlEditKind kind = XmlEditKind::None;
-        int32_t node = -1;
-        int32_t attribute = -1;
+        XmlEditTarget target; // what an edit of the cell changes; kind None when it is read-only
         int32_t element = -1;
         int32_t literal = -1; // index into literals_
     };
