@@ -414,11 +414,37 @@ __attribute__((target("ssse3"), always_inline)) inline bool fillBlocksAt(const B
     const std::array<uint8_t, 16>* const shuffles = tables.shuffles.data();
     while (length - i >= 64 && o + 64 <= Chunk) {
         if (in[i] < 0x80) {
-            // ASCII runs go through the plain widening loop, 32 bytes a step.
-            const size_t room = Chunk - o;
-            const size_t run = widenAscii(in + i, length - i < room ? length - i : room, out + o);
-            i += run;
-            o += run;
+            // Western text: blocks of ASCII, and blocks with one two-byte character (an accented
+            // letter) among ASCII, which are widened whole and then the part after the letter
+            // once more, one unit to the left. Anything else ends the run.
+            while (length - i >= 33 && o + 32 <= Chunk) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+                auto* dst = reinterpret_cast<__m128i*>(out + o);
+                _mm_storeu_si128(dst, _mm_unpacklo_epi8(v, zero));
+                _mm_storeu_si128(dst + 1, _mm_unpackhi_epi8(v, zero));
+                const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+                if (high == 0) {
+                    i += 16;
+                    o += 16;
+                    continue;
+                }
+                const unsigned k = static_cast<unsigned>(__builtin_ctz(high));
+                const unsigned lead = in[i + k];
+                const unsigned next = in[i + k + 1];
+                if (high != (3u << k) || lead < 0xC2 || lead > 0xDF || (next & 0xC0) != 0x80) {
+                    i += k;
+                    o += k;
+                    break;
+                }
+                const __m128i rest =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + k + 2));
+                auto* after = reinterpret_cast<__m128i*>(out + o + k + 1);
+                _mm_storeu_si128(after, _mm_unpacklo_epi8(rest, zero));
+                _mm_storeu_si128(after + 1, _mm_unpackhi_epi8(rest, zero));
+                out[o + k] = static_cast<char16_t>(((lead & 0x1F) << 6) | (next & 0x3F));
+                i += 16;
+                o += 15;
+            }
             continue;
         }
         // A lone two-byte character between ASCII (an accented letter in Western text) is
