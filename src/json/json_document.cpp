@@ -5,12 +5,6 @@ namespace mv {
 
 namespace {
 
-const JsonNode* nodeAt(const JsonDocument& document, int32_t node) {
-    if (node < 0 || size_t(node) >= document.nodes.size())
-        return nullptr;
-    return &document.nodes[size_t(node)];
-}
-
 int hexValue(char16_t c) {
     if (c >= u'0' && c <= u'9')
         return c - u'0';
@@ -80,14 +74,14 @@ std::u16string unescapeJsonString(const JsonDocument& document, uint32_t start, 
 }
 
 std::u16string keyText(const JsonDocument& document, int32_t node) {
-    const JsonNode* record = nodeAt(document, node);
+    const JsonNode* record = jsonNodeAt(document, node);
     if (!record || !record->hasKey)
         return {};
     return unescapeJsonString(document, record->keyStart, record->keyLength);
 }
 
 std::u16string scalarText(const JsonDocument& document, int32_t node) {
-    const JsonNode* record = nodeAt(document, node);
+    const JsonNode* record = jsonNodeAt(document, node);
     if (!record)
         return {};
     if (!document.edits.empty()) {
@@ -102,7 +96,7 @@ std::u16string scalarText(const JsonDocument& document, int32_t node) {
 }
 
 std::u16string valueText(const JsonDocument& document, int32_t node) {
-    const JsonNode* record = nodeAt(document, node);
+    const JsonNode* record = jsonNodeAt(document, node);
     if (!record)
         return {};
     switch (record->kind) {
@@ -124,7 +118,7 @@ std::u16string valueText(const JsonDocument& document, int32_t node) {
 }
 
 std::u16string typeName(const JsonDocument& document, int32_t node) {
-    const JsonNode* record = nodeAt(document, node);
+    const JsonNode* record = jsonNodeAt(document, node);
     if (!record)
         return {};
     switch (record->kind) {

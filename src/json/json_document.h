@@ -60,6 +60,13 @@ std::unique_ptr<JsonDocument> loadJsonDocument(std::u16string_view path, int64_t
 // `root` is -1 (the text stays in the document).
 bool parseJsonText(JsonDocument& document, std::u16string text, bool jsonLines, int32_t parseMode);
 
+// The node's record; null when `node` is no index into the table.
+inline const JsonNode* jsonNodeAt(const JsonDocument& document, int32_t node) {
+    return node >= 0 && static_cast<size_t>(node) < document.nodes.size()
+               ? &document.nodes[static_cast<size_t>(node)]
+               : nullptr;
+}
+
 // The decoded key, empty when the node has none.
 std::u16string keyText(const JsonDocument& document, int32_t node);
 // The display value: decoded string (or its edit), "[Array]", "[Object]", or scalarText.

@@ -11,12 +11,6 @@ namespace mv {
 
 namespace {
 
-const JsonNode* nodeAt(const JsonDocument& document, int32_t node) {
-    if (node < 0 || size_t(node) >= document.nodes.size())
-        return nullptr;
-    return &document.nodes[size_t(node)];
-}
-
 inline bool isDigitUnit(char16_t c) {
     return c >= u'0' && c <= u'9';
 }
@@ -143,7 +137,7 @@ void appendIndent(std::u16string& out, int32_t level) {
 // token at its source length (escapes written differently change it by a few units). Edited
 // values are added on top, so the estimate errs on the large side.
 size_t writtenSizeEstimate(const JsonDocument& document, int32_t node, int32_t level, bool pretty) {
-    const JsonNode* record = nodeAt(document, node);
+    const JsonNode* record = jsonNodeAt(document, node);
     if (!record)
         return 0;
     size_t size = 0;
@@ -158,7 +152,7 @@ size_t writtenSizeEstimate(const JsonDocument& document, int32_t node, int32_t l
     const bool isObject = record->kind == JsonKind::Object;
     size += pretty ? 3 + size_t(level) * 2 + 1 : 2;
     for (int32_t child = record->firstChild; child >= 0;) {
-        const JsonNode* childRecord = nodeAt(document, child);
+        const JsonNode* childRecord = jsonNodeAt(document, child);
         if (!childRecord)
             break;
         if (pretty)
@@ -270,7 +264,7 @@ std::u16string escapeJsonString(std::u16string_view text) {
 
 bool setJsonValue(JsonDocument& document, int32_t node, std::u16string_view newText,
                   std::u16string* error) {
-    const JsonNode* record = nodeAt(document, node);
+    const JsonNode* record = jsonNodeAt(document, node);
     auto refuse = [&](const char16_t* message) {
         if (error)
             *error = message;
@@ -305,7 +299,7 @@ bool setJsonValue(JsonDocument& document, int32_t node, std::u16string_view newT
 
 void writePrettyJson(const JsonDocument& document, std::u16string& output, int32_t node,
                      int32_t level) {
-    const JsonNode* record = nodeAt(document, node);
+    const JsonNode* record = jsonNodeAt(document, node);
     if (!record)
         return;
     switch (record->kind) {
@@ -321,7 +315,7 @@ void writePrettyJson(const JsonDocument& document, std::u16string& output, int32
         }
         output += isObject ? u"{\r\n" : u"[\r\n";
         for (int32_t child = record->firstChild; child >= 0;) {
-            const JsonNode* childRecord = nodeAt(document, child);
+            const JsonNode* childRecord = jsonNodeAt(document, child);
             if (!childRecord)
                 break;
             appendIndent(output, level + 1);
@@ -344,7 +338,7 @@ void writePrettyJson(const JsonDocument& document, std::u16string& output, int32
 }
 
 void writeCompactJson(const JsonDocument& document, std::u16string& output, int32_t node) {
-    const JsonNode* record = nodeAt(document, node);
+    const JsonNode* record = jsonNodeAt(document, node);
     if (!record)
         return;
     switch (record->kind) {
@@ -356,7 +350,7 @@ void writeCompactJson(const JsonDocument& document, std::u16string& output, int3
         const bool isObject = record->kind == JsonKind::Object;
         output += isObject ? u'{' : u'[';
         for (int32_t child = record->firstChild; child >= 0;) {
-            const JsonNode* childRecord = nodeAt(document, child);
+            const JsonNode* childRecord = jsonNodeAt(document, child);
             if (!childRecord)
                 break;
             if (isObject) {
@@ -379,7 +373,7 @@ void writeCompactJson(const JsonDocument& document, std::u16string& output, int3
 
 std::u16string writeJsonDocument(const JsonDocument& document) {
     std::u16string output;
-    const JsonNode* root = nodeAt(document, document.root);
+    const JsonNode* root = jsonNodeAt(document, document.root);
     if (!root)
         return output;
     // Sized up front: a growing string would copy the whole output near the end.
@@ -389,7 +383,7 @@ std::u16string writeJsonDocument(const JsonDocument& document) {
     if (lines) {
         for (int32_t child = root->firstChild; child >= 0;) {
             writeCompactJson(document, output, child);
-            const JsonNode* childRecord = nodeAt(document, child);
+            const JsonNode* childRecord = jsonNodeAt(document, child);
             child = childRecord ? childRecord->nextSibling : -1;
             if (child >= 0)
                 output += u"\r\n";
