@@ -114,6 +114,22 @@ void loadJob(const std::string& job, const std::string& bytes, const std::string
             mv::decodeText(bytes.data(), bytes.size(), mv::DecodeOptions{}, encoding);
         nodes = text.size();
     });
+    // The parse alone, on a copy of the decoded text made outside the timing, so that the
+    // split of the load between decoding and parsing shows.
+    double parseOnly = 1e300;
+    {
+        mv::TextEncoding encoding{u"UTF-8", false, 0};
+        const std::u16string decoded =
+            mv::decodeText(bytes.data(), bytes.size(), mv::DecodeOptions{}, encoding);
+        for (int i = 0; i < repeats; ++i) {
+            std::u16string text = decoded;
+            mv::JsonDocument doc;
+            const auto start = std::chrono::steady_clock::now();
+            mv::parseJsonText(doc, std::move(text), lines, 0);
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            parseOnly = took.count() < parseOnly ? took.count() : parseOnly;
+        }
+    }
     const double ours = bestSeconds(repeats, [&] {
         mv::JsonDocument doc;
         if (!decodeAndParse(bytes, lines, doc))
@@ -181,8 +197,8 @@ void loadJob(const std::string& job, const std::string& bytes, const std::string
         const uint64_t after = mv::bench::peakBytes();
         peak = double(after > before ? after - before : 0) / double(bytes.size());
     }
-    std::printf("  %s: %.1f MB, %zu nodes, decode alone %.0f MB/s\n", job.c_str(), mb, nodes,
-                mb / decodeOnly);
+    std::printf("  %s: %.1f MB, %zu nodes, decode alone %.0f MB/s, parse alone %.0f MB/s\n",
+                job.c_str(), mb, nodes, mb / decodeOnly, mb / parseOnly);
     mv::bench::report(job, mb / ours, "MB/s", peers, peak);
 }
 

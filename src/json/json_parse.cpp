@@ -3,6 +3,7 @@
 
 #include "doc/file_io.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -26,180 +27,191 @@ inline bool isHexUnit(char16_t c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
+// Nodes are made available this many at a time (128 KB), already holding the defaults of a
+// leaf, so that appending a scalar writes only the fields that differ.
+constexpr uint32_t nodeBlock = 4096;
+
 } // namespace
 
-// The cursor over one stretch of the text; nothing at or beyond `end` is read. The recursion
-// in parseValue/parseContainer is one pair of calls per nesting level, and both keep their
-// state here so that a level costs little stack (513 levels must fit the loader thread).
+// The parser over one text. The cursor is a pointer passed along and returned (null on
+// failure), and the node table's fill state lives in locals inside the loops: kept in members,
+// every store into a node (its uint8_t field may alias anything) would force them to be read
+// again. The table is a vector whose size runs ahead of the nodes really used: `used_` is the
+// count of parsed nodes, the rest up to `limit_` are default nodes waiting to be filled.
+// The recursion is one call per nesting level of containers; scalars are parsed in their
+// container's loop. A level costs one small frame, so 513 levels fit the loader thread.
 class JsonParser {
 public:
     JsonParser(const char16_t* text, uint32_t textLength, std::vector<JsonNode>& nodes)
-        : text_(text), textLength_(textLength), nodes_(nodes) {}
-
-    void setRange(uint32_t start, uint32_t end) {
-        pos_ = start;
-        end_ = end;
+        : text_(text), textLength_(textLength), nodes_(nodes) {
+        nodes_.clear();
     }
-    uint32_t pos() const { return pos_; }
-    bool atEnd() const { return pos_ >= end_; }
 
-    // Most calls find a token right away; only blanks and comments take the slow path.
-    void skipSpaceAndComments() {
-        if (pos_ < end_ && text_[pos_] > u' ' && text_[pos_] != u'/')
-            return;
-        skipSpaceAndCommentsSlow();
-    }
-    int32_t parseValue(int32_t parent, bool member, uint32_t keyStart, uint32_t keyLength,
-                       int32_t depth);
+    // Skips, parses one value over [start, end) with the given parent, skips again and
+    // requires the end: the value's index, or -1 (the nodes appended so far stay).
+    int32_t parseRange(uint32_t start, uint32_t end, int32_t parent);
+    uint32_t size() const { return used_; }
+    // Drops the nodes from `count` on, leaving default nodes in their place.
+    void truncate(uint32_t count);
+    int32_t appendSyntheticArray();
+    JsonNode& node(int32_t index) { return base_[index]; }
+    // Trims the table to the nodes used.
+    void finish() { nodes_.resize(used_); }
 
 private:
-    void skipBlanks();
-    void skipSpaceAndCommentsSlow();
-    bool lexString();
-    bool lexNumber();
-    int32_t parseScalar(int32_t parent, bool member, uint32_t keyStart, uint32_t keyLength);
-    uint32_t skipDigits(uint32_t p) const;
-    bool parseContainer(int32_t index, bool isObject, int32_t depth);
-    int32_t append(JsonKind kind, int32_t parent, bool member, uint32_t keyStart,
-                   uint32_t keyLength, uint32_t valueStart, uint32_t valueLength);
-    void grow();
+    static const char16_t* skip(const char16_t* p, const char16_t* end) {
+        // Most calls find a token right away; only blanks and comments take the slow path.
+        if (p < end && p[0] > u' ' && p[0] != u'/')
+            return p;
+        return skipSlow(p, end);
+    }
+    static const char16_t* skipSlow(const char16_t* p, const char16_t* end);
+    static const char16_t* skipBlanks(const char16_t* p, const char16_t* end);
+    static const char16_t* lexString(const char16_t* p, const char16_t* end);
+    static const char16_t* skipDigits(const char16_t* p, const char16_t* end);
+    static const char16_t* lexNumber(const char16_t* p, const char16_t* end);
+    static const char16_t* lexScalar(const char16_t* p, const char16_t* end, JsonKind& kind);
+    const char16_t* parseContainer(const char16_t* p, int32_t parent, bool member,
+                                   uint32_t keyStart, uint32_t keyLength, int32_t depth);
+    void makeRoom(const char16_t* p);
 
     const char16_t* text_;
     uint32_t textLength_;
+    const char16_t* end_ = nullptr;
     std::vector<JsonNode>& nodes_;
-    uint32_t pos_ = 0;
-    uint32_t end_ = 0;
+    JsonNode* base_ = nullptr;
+    uint32_t used_ = 0;
+    uint32_t limit_ = 0;
 };
 
-// Grows by extrapolating the node density seen so far, so that a large document usually
-// reaches its final size in one or two moves; never less than doubling, and never more than
-// eight times the nodes that really exist, so a text that only looks dense early cannot make
-// us reserve wildly (the 1 GB run of '[' stops at the depth limit with a small table).
-void JsonParser::grow() {
-    const size_t size = nodes_.size();
-    size_t target = size < 1024 ? 1024 : size * 2;
-    if (pos_ > 0 && size >= 1024) {
-        const double perUnit = double(size) / double(pos_);
-        const size_t estimate = size_t(perUnit * double(textLength_) * 1.05) + 1024;
-        if (estimate > target)
-            target = estimate < size * 8 ? estimate : size * 8;
+// Called when every default node is used: another block of the reservation is made available.
+// Beyond the reservation the table grows by extrapolating the node density seen so far, so
+// that a large document usually reaches its final size in one or two moves; never less than
+// doubling, and never more than eight times the nodes that really exist, so a text that only
+// looks dense early cannot make us reserve wildly.
+void JsonParser::makeRoom(const char16_t* p) {
+    size_t capacity = nodes_.capacity();
+    if (limit_ == capacity) {
+        const size_t size = used_;
+        size_t target = size < 1024 ? 1024 : size * 2;
+        const size_t position = size_t(p - text_);
+        if (position > 0 && size >= 1024) {
+            const double perUnit = double(size) / double(position);
+            const size_t estimate = size_t(perUnit * double(textLength_) * 1.05) + 1024;
+            if (estimate > target)
+                target = estimate < size * 8 ? estimate : size * 8;
+        }
+        nodes_.reserve(target);
+        capacity = nodes_.capacity();
     }
-    nodes_.reserve(target);
+    const size_t next = capacity - limit_ > nodeBlock ? size_t(limit_) + nodeBlock : capacity;
+    nodes_.resize(next);
+    base_ = nodes_.data();
+    limit_ = uint32_t(next);
 }
 
-inline int32_t JsonParser::append(JsonKind kind, int32_t parent, bool member, uint32_t keyStart,
-                                  uint32_t keyLength, uint32_t valueStart, uint32_t valueLength) {
-    if (nodes_.size() == nodes_.capacity())
-        grow();
-    // Filled in place: a record built on the stack and copied in costs a store-forwarding
-    // stall per node.
-    JsonNode& node = nodes_.emplace_back();
-    node.kind = kind;
-    node.hasKey = member ? 1 : 0;
-    node.keyStart = keyStart;
-    node.keyLength = keyLength;
-    node.valueStart = valueStart;
-    node.valueLength = valueLength;
-    node.parent = parent;
-    return int32_t(nodes_.size() - 1);
+void JsonParser::truncate(uint32_t count) {
+    // Only the nodes really filled need their defaults back; the rest still hold them.
+    std::fill(base_ + count, base_ + used_, JsonNode());
+    used_ = count;
+}
+
+int32_t JsonParser::appendSyntheticArray() {
+    if (used_ == limit_)
+        makeRoom(text_);
+    base_[used_].kind = JsonKind::Array;
+    return int32_t(used_++);
 }
 
 // Blanks come in runs (indentation after a line break), so they are skipped eight at a time.
-inline void JsonParser::skipBlanks() {
+inline const char16_t* JsonParser::skipBlanks(const char16_t* p, const char16_t* end) {
     // The one space after a colon of pretty-printed text.
-    if (end_ - pos_ >= 2 && text_[pos_] == u' ' && text_[pos_ + 1] > u' ') {
-        ++pos_;
-        return;
-    }
+    if (end - p >= 2 && p[0] == u' ' && p[1] > u' ')
+        return p + 1;
 #if defined(__SSE2__)
     const __m128i space = _mm_set1_epi16(u' ');
     const __m128i lineFeed = _mm_set1_epi16(u'\n');
     const __m128i carriageReturn = _mm_set1_epi16(u'\r');
     const __m128i tab = _mm_set1_epi16(u'\t');
-    while (end_ - pos_ >= 8) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_ + pos_));
+    while (end - p >= 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i blank = _mm_or_si128(
             _mm_or_si128(_mm_cmpeq_epi16(chunk, space), _mm_cmpeq_epi16(chunk, lineFeed)),
             _mm_or_si128(_mm_cmpeq_epi16(chunk, carriageReturn), _mm_cmpeq_epi16(chunk, tab)));
         const unsigned other = unsigned(_mm_movemask_epi8(blank)) ^ 0xFFFFu;
-        if (other != 0) {
-            pos_ += uint32_t(__builtin_ctz(other) / 2);
-            return;
-        }
-        pos_ += 8;
+        if (other != 0)
+            return p + __builtin_ctz(other) / 2;
+        p += 8;
     }
 #endif
-    while (pos_ < end_ && isBlank(text_[pos_]))
-        ++pos_;
+    while (p < end && isBlank(*p))
+        ++p;
+    return p;
 }
 
-void JsonParser::skipSpaceAndCommentsSlow() {
+const char16_t* JsonParser::skipSlow(const char16_t* p, const char16_t* end) {
     for (;;) {
-        skipBlanks();
-        if (end_ - pos_ < 2 || text_[pos_] != u'/')
-            return;
-        const char16_t next = text_[pos_ + 1];
-        if (next == u'/') {
-            pos_ += 2;
-            while (pos_ < end_ && text_[pos_] != u'\n')
-                ++pos_;
-        } else if (next == u'*') {
-            pos_ += 2;
+        p = skipBlanks(p, end);
+        if (end - p < 2 || p[0] != u'/')
+            return p;
+        if (p[1] == u'/') {
+            p += 2;
+            while (p < end && *p != u'\n')
+                ++p;
+        } else if (p[1] == u'*') {
+            p += 2;
             for (;;) {
-                if (end_ - pos_ < 2) {
-                    pos_ = end_;
+                if (end - p < 2)
+                    return end;
+                if (p[0] == u'*' && p[1] == u'/') {
+                    p += 2;
                     break;
                 }
-                if (text_[pos_] == u'*' && text_[pos_ + 1] == u'/') {
-                    pos_ += 2;
-                    break;
-                }
-                ++pos_;
+                ++p;
             }
         } else {
-            return;
+            return p;
         }
     }
 }
 
-bool JsonParser::lexString() {
-    // At the opening quote.
-    if (end_ - pos_ < 2)
-        return false;
-    uint32_t p = pos_ + 1;
+// At the opening quote; past the closing quote, or null.
+inline const char16_t* JsonParser::lexString(const char16_t* p, const char16_t* end) {
+    if (end - p < 2)
+        return nullptr;
+    ++p;
     for (;;) {
 #if defined(__SSE2__)
         // Jump over ordinary units eight at a time to the next quote or backslash.
         const __m128i quote = _mm_set1_epi16(u'"');
         const __m128i backslash = _mm_set1_epi16(u'\\');
-        while (end_ - p >= 8) {
-            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_ + p));
+        while (end - p >= 8) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             const int mask = _mm_movemask_epi8(
                 _mm_or_si128(_mm_cmpeq_epi16(chunk, quote), _mm_cmpeq_epi16(chunk, backslash)));
             if (mask != 0) {
-                p += uint32_t(__builtin_ctz(unsigned(mask)) / 2);
-                break;
+                p += __builtin_ctz(unsigned(mask)) / 2;
+                goto found;
             }
             p += 8;
         }
 #endif
-        while (p < end_ && text_[p] != u'"' && text_[p] != u'\\')
+        while (p < end && *p != u'"' && *p != u'\\')
             ++p;
-        if (p >= end_)
-            return false;
-        if (text_[p] == u'"') {
-            pos_ = p + 1;
-            return true;
-        }
+        if (p >= end)
+            return nullptr;
+#if defined(__SSE2__)
+    found:
+#endif
+        if (*p == u'"')
+            return p + 1;
         // A backslash: it needs one more unit, and \u needs four hexadecimal digits.
-        if (end_ - p < 2)
-            return false;
-        if (text_[p + 1] == u'u') {
-            if (end_ - p < 6)
-                return false;
-            if (!isHexUnit(text_[p + 2]) || !isHexUnit(text_[p + 3]) || !isHexUnit(text_[p + 4]) ||
-                !isHexUnit(text_[p + 5]))
-                return false;
+        if (end - p < 2)
+            return nullptr;
+        if (p[1] == u'u') {
+            if (end - p < 6 || !isHexUnit(p[2]) || !isHexUnit(p[3]) || !isHexUnit(p[4]) ||
+                !isHexUnit(p[5]))
+                return nullptr;
             p += 6;
         } else {
             p += 2;
@@ -208,193 +220,239 @@ bool JsonParser::lexString() {
 }
 
 // Fractions and long integers are runs of digits: eight at a time where the text allows.
-inline uint32_t JsonParser::skipDigits(uint32_t p) const {
+inline const char16_t* JsonParser::skipDigits(const char16_t* p, const char16_t* end) {
 #if defined(__SSE2__)
     const __m128i zero = _mm_set1_epi16(u'0');
     const __m128i nine = _mm_set1_epi16(9);
-    while (end_ - p >= 8) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_ + p));
+    while (end - p >= 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         // c - '0' as an unsigned 16-bit value is at most 9 exactly for a digit.
         const __m128i over = _mm_subs_epu16(_mm_sub_epi16(chunk, zero), nine);
         const unsigned other =
             unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(over, _mm_setzero_si128()))) ^ 0xFFFFu;
         if (other != 0)
-            return p + uint32_t(__builtin_ctz(other) / 2);
+            return p + __builtin_ctz(other) / 2;
         p += 8;
     }
 #endif
-    while (p < end_ && isDigitUnit(text_[p]))
+    while (p < end && isDigitUnit(*p))
         ++p;
     return p;
 }
 
-bool JsonParser::lexNumber() {
-    uint32_t p = pos_;
-    if (text_[p] == u'-')
+// At '-' or a digit; past the number, or null.
+inline const char16_t* JsonParser::lexNumber(const char16_t* p, const char16_t* end) {
+    if (*p == u'-')
         ++p;
-    if (p >= end_ || !isDigitUnit(text_[p]))
-        return false;
-    if (text_[p] == u'0')
+    if (p >= end || !isDigitUnit(*p))
+        return nullptr;
+    if (*p == u'0')
         ++p;
     else
-        p = skipDigits(p + 1);
-    if (p < end_ && text_[p] == u'.') {
+        p = skipDigits(p + 1, end);
+    if (p < end && *p == u'.') {
         ++p;
-        if (p >= end_ || !isDigitUnit(text_[p]))
-            return false;
-        p = skipDigits(p + 1);
+        if (p >= end || !isDigitUnit(*p))
+            return nullptr;
+        p = skipDigits(p + 1, end);
     }
-    if (p < end_ && (text_[p] == u'e' || text_[p] == u'E')) {
+    if (p < end && (*p == u'e' || *p == u'E')) {
         ++p;
-        if (p < end_ && (text_[p] == u'+' || text_[p] == u'-'))
+        if (p < end && (*p == u'+' || *p == u'-'))
             ++p;
-        if (p >= end_ || !isDigitUnit(text_[p]))
-            return false;
-        p = skipDigits(p + 1);
+        if (p >= end || !isDigitUnit(*p))
+            return nullptr;
+        p = skipDigits(p + 1, end);
     }
-    pos_ = p;
-    return true;
+    return p;
 }
 
-// A scalar at the cursor (not at the end); -1 when the token is not a value.
-inline int32_t JsonParser::parseScalar(int32_t parent, bool member, uint32_t keyStart,
-                                       uint32_t keyLength) {
-    const uint32_t start = pos_;
-    const char16_t c = text_[start];
-    switch (c) {
+// A scalar token at the cursor (not at the end): past it with its kind, or null.
+inline const char16_t* JsonParser::lexScalar(const char16_t* p, const char16_t* end,
+                                             JsonKind& kind) {
+    switch (*p) {
     case u'"':
-        if (!lexString())
-            return -1;
-        return append(JsonKind::String, parent, member, keyStart, keyLength, start, pos_ - start);
+        kind = JsonKind::String;
+        return lexString(p, end);
     case u't':
-        if (end_ - pos_ >= 4 && text_[pos_ + 1] == u'r' && text_[pos_ + 2] == u'u' &&
-            text_[pos_ + 3] == u'e') {
-            pos_ += 4;
-            return append(JsonKind::Boolean, parent, member, keyStart, keyLength, start, 4);
-        }
-        return -1;
+        kind = JsonKind::Boolean;
+        if (end - p >= 4 && p[1] == u'r' && p[2] == u'u' && p[3] == u'e')
+            return p + 4;
+        return nullptr;
     case u'f':
-        if (end_ - pos_ >= 5 && text_[pos_ + 1] == u'a' && text_[pos_ + 2] == u'l' &&
-            text_[pos_ + 3] == u's' && text_[pos_ + 4] == u'e') {
-            pos_ += 5;
-            return append(JsonKind::Boolean, parent, member, keyStart, keyLength, start, 5);
-        }
-        return -1;
+        kind = JsonKind::Boolean;
+        if (end - p >= 5 && p[1] == u'a' && p[2] == u'l' && p[3] == u's' && p[4] == u'e')
+            return p + 5;
+        return nullptr;
     case u'n':
-        if (end_ - pos_ >= 4 && text_[pos_ + 1] == u'u' && text_[pos_ + 2] == u'l' &&
-            text_[pos_ + 3] == u'l') {
-            pos_ += 4;
-            return append(JsonKind::Null, parent, member, keyStart, keyLength, start, 4);
-        }
-        return -1;
+        kind = JsonKind::Null;
+        if (end - p >= 4 && p[1] == u'u' && p[2] == u'l' && p[3] == u'l')
+            return p + 4;
+        return nullptr;
     default:
-        if (c == u'-' || isDigitUnit(c)) {
-            if (!lexNumber())
-                return -1;
-            return append(JsonKind::Number, parent, member, keyStart, keyLength, start,
-                          pos_ - start);
-        }
-        return -1;
+        kind = JsonKind::Number;
+        if (*p == u'-' || isDigitUnit(*p))
+            return lexNumber(p, end);
+        return nullptr;
     }
 }
 
-int32_t JsonParser::parseValue(int32_t parent, bool member, uint32_t keyStart, uint32_t keyLength,
-                               int32_t depth) {
-    if (depth > maxJsonDepth || pos_ >= end_)
-        return -1;
-    const uint32_t start = pos_;
-    const char16_t c = text_[start];
-    if (c != u'{' && c != u'[')
-        return parseScalar(parent, member, keyStart, keyLength);
-    const bool isObject = c == u'{';
-    const int32_t index = append(isObject ? JsonKind::Object : JsonKind::Array, parent, member,
-                                 keyStart, keyLength, start, 0);
-    if (!parseContainer(index, isObject, depth))
-        return -1;
-    nodes_[size_t(index)].valueLength = pos_ - start;
-    return index;
-}
-
-// At the opening bracket of the node `index`; on success the cursor is past its closer.
-bool JsonParser::parseContainer(int32_t index, bool isObject, int32_t depth) {
+// At the opening bracket of a container at `depth` (within the limit); appends its node and
+// those of its contents and returns the cursor past its closer, or null.
+const char16_t* JsonParser::parseContainer(const char16_t* p, int32_t parent, bool member,
+                                           uint32_t keyStart, uint32_t keyLength, int32_t depth) {
+    const char16_t* const text = text_;
+    const char16_t* const end = end_;
+    const bool isObject = *p == u'{';
     const char16_t closer = isObject ? u'}' : u']';
-    ++pos_;
-    skipSpaceAndComments();
-    if (pos_ < end_ && text_[pos_] == closer) {
-        ++pos_;
-        return true;
+    const int32_t childDepth = depth + 1;
+    if (used_ == limit_)
+        makeRoom(p);
+    JsonNode* base = base_;
+    uint32_t used = used_;
+    uint32_t limit = limit_;
+    const uint32_t index = used++;
+    const uint32_t start = uint32_t(p - text);
+    {
+        JsonNode& node = base[index];
+        node.kind = isObject ? JsonKind::Object : JsonKind::Array;
+        node.hasKey = member ? 1 : 0;
+        node.keyStart = keyStart;
+        node.keyLength = keyLength;
+        node.valueStart = start;
+        node.parent = parent;
     }
-    int32_t previous = -1;
     uint32_t count = 0;
-    for (;;) {
-        uint32_t keyStart = 0;
-        uint32_t keyLength = 0;
-        if (isObject) {
-            skipSpaceAndComments();
-            if (pos_ >= end_ || text_[pos_] != u'"')
-                return false;
-            keyStart = pos_;
-            if (!lexString())
-                return false;
-            keyLength = pos_ - keyStart;
-            skipSpaceAndComments();
-            if (pos_ >= end_ || text_[pos_] != u':')
-                return false;
-            ++pos_;
-        }
-        skipSpaceAndComments();
-        // Scalars are handled here rather than one call deeper: most children are scalars.
-        int32_t child = -1;
-        if (pos_ < end_ && text_[pos_] != u'{' && text_[pos_] != u'[') {
-            if (depth + 1 <= maxJsonDepth)
-                child = parseScalar(index, isObject, keyStart, keyLength);
-        } else {
-            child = parseValue(index, isObject, keyStart, keyLength, depth + 1);
-        }
-        if (child < 0)
-            return false;
-        if (previous < 0)
-            nodes_[size_t(index)].firstChild = child;
-        else
-            nodes_[size_t(previous)].nextSibling = child;
-        previous = child;
-        nodes_[size_t(index)].childCount = ++count;
-        skipSpaceAndComments();
-        if (pos_ >= end_)
-            return false;
-        if (text_[pos_] == u',') {
-            ++pos_;
-            skipSpaceAndComments();
-            if (pos_ < end_ && text_[pos_] == closer) {
-                ++pos_;
-                return true;
+    p = skip(p + 1, end);
+    if (p < end && *p == closer) {
+        ++p;
+    } else {
+        int32_t previous = -1;
+        for (;;) {
+            uint32_t childKeyStart = 0;
+            uint32_t childKeyLength = 0;
+            if (isObject) {
+                if (p >= end || *p != u'"')
+                    goto fail;
+                const char16_t* const keyEnd = lexString(p, end);
+                if (keyEnd == nullptr)
+                    goto fail;
+                childKeyStart = uint32_t(p - text);
+                childKeyLength = uint32_t(keyEnd - p);
+                p = keyEnd;
+                if (p >= end || *p != u':') {
+                    p = skip(p, end);
+                    if (p >= end || *p != u':')
+                        goto fail;
+                }
+                p = skip(p + 1, end);
             }
-            continue;
+            if (p >= end || childDepth > maxJsonDepth)
+                goto fail;
+            int32_t child;
+            if (*p == u'{' || *p == u'[') {
+                used_ = used;
+                child = int32_t(used);
+                p = parseContainer(p, int32_t(index), isObject, childKeyStart, childKeyLength,
+                                   childDepth);
+                base = base_;
+                used = used_;
+                limit = limit_;
+                if (p == nullptr)
+                    return nullptr;
+            } else {
+                JsonKind kind;
+                const char16_t* const tokenEnd = lexScalar(p, end, kind);
+                if (tokenEnd == nullptr)
+                    goto fail;
+                if (used == limit) {
+                    used_ = used;
+                    makeRoom(p);
+                    base = base_;
+                    limit = limit_;
+                }
+                child = int32_t(used++);
+                // The node holds a leaf's defaults already: links -1, no children.
+                JsonNode& node = base[child];
+                node.kind = kind;
+                node.hasKey = isObject ? 1 : 0;
+                node.keyStart = childKeyStart;
+                node.keyLength = childKeyLength;
+                node.valueStart = uint32_t(p - text);
+                node.valueLength = uint32_t(tokenEnd - p);
+                node.parent = int32_t(index);
+                p = tokenEnd;
+            }
+            if (previous < 0)
+                base[index].firstChild = child;
+            else
+                base[previous].nextSibling = child;
+            previous = child;
+            ++count;
+            p = skip(p, end);
+            if (p >= end)
+                goto fail;
+            if (*p == u',') {
+                p = skip(p + 1, end);
+                if (p < end && *p == closer) {
+                    ++p;
+                    break;
+                }
+                continue;
+            }
+            if (*p != closer)
+                goto fail;
+            ++p;
+            break;
         }
-        if (text_[pos_] != closer)
-            return false;
-        ++pos_;
-        return true;
     }
+    base[index].childCount = count;
+    base[index].valueLength = uint32_t(p - text) - start;
+    used_ = used;
+    return p;
+fail:
+    used_ = used;
+    return nullptr;
+}
+
+int32_t JsonParser::parseRange(uint32_t start, uint32_t end, int32_t parent) {
+    end_ = text_ + end;
+    const char16_t* p = skip(text_ + start, end_);
+    if (p >= end_)
+        return -1;
+    const int32_t index = int32_t(used_);
+    if (*p == u'{' || *p == u'[') {
+        p = parseContainer(p, parent, false, 0, 0, 0);
+    } else {
+        JsonKind kind;
+        const char16_t* const tokenEnd = lexScalar(p, end_, kind);
+        if (tokenEnd == nullptr)
+            return -1;
+        if (used_ == limit_)
+            makeRoom(p);
+        JsonNode& node = base_[used_++];
+        node.kind = kind;
+        node.valueStart = uint32_t(p - text_);
+        node.valueLength = uint32_t(tokenEnd - p);
+        node.parent = parent;
+        p = tokenEnd;
+    }
+    if (p == nullptr || skip(p, end_) != end_)
+        return -1;
+    return index;
 }
 
 namespace {
 
-void appendSyntheticArray(std::vector<JsonNode>& nodes) {
-    JsonNode node;
-    node.kind = JsonKind::Array;
-    nodes.push_back(node);
-}
-
 // Links `child` as the next child of node 0; `last` is the previous child or -1.
-void linkToSyntheticArray(std::vector<JsonNode>& nodes, int32_t child, int32_t& last) {
-    nodes[size_t(child)].parent = 0;
+void linkToSyntheticArray(JsonParser& parser, int32_t child, int32_t& last) {
+    parser.node(child).parent = 0;
     if (last < 0)
-        nodes[0].firstChild = child;
+        parser.node(0).firstChild = child;
     else
-        nodes[size_t(last)].nextSibling = child;
+        parser.node(last).nextSibling = child;
     last = child;
-    ++nodes[0].childCount;
+    ++parser.node(0).childCount;
 }
 
 void clearNodes(std::vector<JsonNode>& nodes) {
@@ -403,14 +461,8 @@ void clearNodes(std::vector<JsonNode>& nodes) {
 }
 
 bool parsePlain(JsonDocument& document, JsonParser& parser) {
-    const uint32_t length = uint32_t(document.text.size());
-    parser.setRange(0, length);
-    parser.skipSpaceAndComments();
-    const int32_t value = parser.parseValue(-1, false, 0, 0, 0);
+    const int32_t value = parser.parseRange(0, uint32_t(document.text.size()), -1);
     if (value < 0)
-        return false;
-    parser.skipSpaceAndComments();
-    if (!parser.atEnd())
         return false;
     document.root = value;
     return true;
@@ -451,9 +503,8 @@ uint32_t balancedChunkEnd(const char16_t* text, uint32_t length, uint32_t start)
 }
 
 bool recoverChunks(JsonDocument& document, JsonParser& parser) {
-    std::vector<JsonNode>& nodes = document.nodes;
-    nodes.clear(); // keeps the reservation made for the plain parse
-    appendSyntheticArray(nodes);
+    parser.truncate(0);
+    parser.appendSyntheticArray();
     const char16_t* text = document.text.data();
     const uint32_t length = uint32_t(document.text.size());
     int32_t last = -1;
@@ -467,28 +518,20 @@ bool recoverChunks(JsonDocument& document, JsonParser& parser) {
         const uint32_t chunkEnd = balancedChunkEnd(text, length, open);
         if (chunkEnd == 0)
             break;
-        const size_t mark = nodes.size();
-        parser.setRange(open, chunkEnd);
-        const int32_t value = parser.parseValue(0, false, 0, 0, 0);
-        bool whole = false;
-        if (value >= 0) {
-            parser.skipSpaceAndComments();
-            whole = parser.atEnd();
-        }
-        if (whole)
-            linkToSyntheticArray(nodes, value, last);
+        const uint32_t mark = parser.size();
+        const int32_t value = parser.parseRange(open, chunkEnd, 0);
+        if (value >= 0)
+            linkToSyntheticArray(parser, value, last);
         else
-            nodes.resize(mark);
+            parser.truncate(mark);
         scan = chunkEnd;
     }
-    if (nodes[0].childCount == 0) {
-        clearNodes(nodes);
+    if (parser.node(0).childCount == 0)
         return false;
-    }
     document.malformed = true;
-    if (nodes[0].childCount == 1) {
-        const int32_t only = nodes[0].firstChild;
-        nodes[size_t(only)].parent = -1;
+    if (parser.node(0).childCount == 1) {
+        const int32_t only = parser.node(0).firstChild;
+        parser.node(only).parent = -1;
         document.root = only;
     } else {
         document.root = 0;
@@ -513,9 +556,7 @@ const char16_t* findLineFeed(const char16_t* from, const char16_t* end) {
 }
 
 bool parseLines(JsonDocument& document, JsonParser& parser) {
-    std::vector<JsonNode>& nodes = document.nodes;
-    nodes.clear();
-    appendSyntheticArray(nodes);
+    parser.appendSyntheticArray();
     const char16_t* text = document.text.data();
     const char16_t* textEnd = text + document.text.size();
     int32_t last = -1;
@@ -529,21 +570,17 @@ bool parseLines(JsonDocument& document, JsonParser& parser) {
         while (stop > first && isBlank(stop[-1]))
             --stop;
         if (first < stop) {
-            parser.setRange(uint32_t(first - text), uint32_t(stop - text));
-            parser.skipSpaceAndComments();
-            const int32_t value = parser.parseValue(0, false, 0, 0, 0);
+            const int32_t value =
+                parser.parseRange(uint32_t(first - text), uint32_t(stop - text), 0);
             if (value < 0)
                 return false;
-            parser.skipSpaceAndComments();
-            if (!parser.atEnd())
-                return false;
-            linkToSyntheticArray(nodes, value, last);
+            linkToSyntheticArray(parser, value, last);
         }
         if (lineFeed >= textEnd)
             break;
         lineStart = lineFeed + 1;
     }
-    if (nodes[0].childCount == 0)
+    if (parser.node(0).childCount == 0)
         return false;
     document.root = 0;
     return true;
@@ -653,8 +690,10 @@ bool parseJsonText(JsonDocument& document, std::u16string text, bool jsonLines, 
         document.root = -1;
         document.malformed = false;
         detail::clearNodes(document.nodes);
+        return false;
     }
-    return ok;
+    parser.finish();
+    return true;
 }
 
 std::unique_ptr<JsonDocument> loadJsonDocument(std::u16string_view path, int64_t maxFileSize,
