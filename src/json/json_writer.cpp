@@ -297,8 +297,12 @@ bool setJsonValue(JsonDocument& document, int32_t node, std::u16string_view newT
     return true;
 }
 
-void writePrettyJson(const JsonDocument& document, std::u16string& output, int32_t node,
-                     int32_t level) {
+namespace {
+
+// Pretty output puts every member on a line of its own, indented two spaces a level; compact
+// output has no white space at all.
+void writeJson(const JsonDocument& document, std::u16string& output, int32_t node, int32_t level,
+               bool pretty) {
     const JsonNode* record = jsonNodeAt(document, node);
     if (!record)
         return;
@@ -313,21 +317,28 @@ void writePrettyJson(const JsonDocument& document, std::u16string& output, int32
             output += isObject ? u"{}" : u"[]";
             return;
         }
-        output += isObject ? u"{\r\n" : u"[\r\n";
+        output += isObject ? u'{' : u'[';
+        if (pretty)
+            output += u"\r\n";
         for (int32_t child = record->firstChild; child >= 0;) {
             const JsonNode* childRecord = jsonNodeAt(document, child);
             if (!childRecord)
                 break;
-            appendIndent(output, level + 1);
+            if (pretty)
+                appendIndent(output, level + 1);
             if (isObject) {
                 appendKey(document, output, *childRecord);
-                output += u": ";
+                output += pretty ? u": " : u":";
             }
-            writePrettyJson(document, output, child, level + 1);
+            writeJson(document, output, child, level + 1, pretty);
             child = childRecord->nextSibling;
-            output += child >= 0 ? u",\r\n" : u"\r\n";
+            if (child >= 0)
+                output += u',';
+            if (pretty)
+                output += u"\r\n";
         }
-        appendIndent(output, level);
+        if (pretty)
+            appendIndent(output, level);
         output += isObject ? u'}' : u']';
         return;
     }
@@ -337,38 +348,15 @@ void writePrettyJson(const JsonDocument& document, std::u16string& output, int32
     }
 }
 
+} // namespace
+
+void writePrettyJson(const JsonDocument& document, std::u16string& output, int32_t node,
+                     int32_t level) {
+    writeJson(document, output, node, level, true);
+}
+
 void writeCompactJson(const JsonDocument& document, std::u16string& output, int32_t node) {
-    const JsonNode* record = jsonNodeAt(document, node);
-    if (!record)
-        return;
-    switch (record->kind) {
-    case JsonKind::String:
-        appendStringNode(document, output, node, *record);
-        return;
-    case JsonKind::Array:
-    case JsonKind::Object: {
-        const bool isObject = record->kind == JsonKind::Object;
-        output += isObject ? u'{' : u'[';
-        for (int32_t child = record->firstChild; child >= 0;) {
-            const JsonNode* childRecord = jsonNodeAt(document, child);
-            if (!childRecord)
-                break;
-            if (isObject) {
-                appendKey(document, output, *childRecord);
-                output += u':';
-            }
-            writeCompactJson(document, output, child);
-            child = childRecord->nextSibling;
-            if (child >= 0)
-                output += u',';
-        }
-        output += isObject ? u'}' : u']';
-        return;
-    }
-    default:
-        appendScalar(document, output, node, *record);
-        return;
-    }
+    writeJson(document, output, node, 0, false);
 }
 
 std::u16string writeJsonDocument(const JsonDocument& document) {
