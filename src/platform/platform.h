@@ -37,6 +37,11 @@ std::u16string toLower(std::u16string_view text);
 // CompareStringEx with NORM_IGNORECASE | NORM_IGNOREWIDTH | SORT_DIGITSASNUMBERS (0x20009):
 // negative, 0 or positive.
 int naturalCompare(std::u16string_view a, std::u16string_view b);
+// The natural compare over texts prepared once each, for sorting: appendNaturalKey appends the
+// prepared form of `text` (exactly as many units as the text) to `keys`, and naturalCompareKeys
+// of two prepared forms answers what naturalCompare answers of the two texts.
+void appendNaturalKey(std::u16string& keys, std::u16string_view text);
+int naturalCompareKeys(std::u16string_view a, std::u16string_view b);
 
 // CompareStringW with NORM_IGNORECASE over the first `prefix.size()` units of `text`: true when
 // `text` starts with `prefix` without regard to case (type-ahead).

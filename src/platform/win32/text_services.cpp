@@ -40,6 +40,15 @@ int naturalCompare(std::u16string_view a, std::u16string_view b) {
     return result - CSTR_EQUAL;
 }
 
+// CompareStringEx decides every comparison itself, so the prepared form is the text.
+void appendNaturalKey(std::u16string& keys, std::u16string_view text) {
+    keys += text;
+}
+
+int naturalCompareKeys(std::u16string_view a, std::u16string_view b) {
+    return naturalCompare(a, b);
+}
+
 bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
     if (text.size() < prefix.size()) {
         return false;
