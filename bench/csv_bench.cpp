@@ -290,13 +290,33 @@ void sortJobs() {
 
 } // namespace
 
-int main() {
+// Arguments name the groups to run ("load", "sort"); without any, all of them run.
+int main(int argc, char** argv) {
+    const auto wanted = [&](const char* group) {
+        if (argc < 2) {
+            return true;
+        }
+        for (int i = 1; i < argc; ++i) {
+            if (std::strcmp(argv[i], group) == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!wanted("load")) {
+        if (wanted("sort")) {
+            sortJobs();
+        }
+        return 0;
+    }
     const size_t size = scaled(1e9);
     std::printf("generating %.0f MB inputs...\n", static_cast<double>(size) / MB);
     const std::string csv = generatedFile("csv-bench.csv", size, ',');
     const std::string tsv = generatedFile("csv-bench.tsv", size, '\t');
     loadJob("csv.load", csv, false, true);
     loadJob("tsv.load", tsv, true, false);
-    sortJobs();
+    if (wanted("sort")) {
+        sortJobs();
+    }
     return 0;
 }

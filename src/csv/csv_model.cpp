@@ -285,6 +285,120 @@ std::u16string CsvModel::fieldText(Range range) const {
     return std::u16string(units + begin, end - begin);
 }
 
+std::u16string_view CsvModel::fieldView(Range range, std::u16string& scratch) const {
+    const char16_t* units = text_.data() + range.first;
+    if (isQuotedRange(range)) {
+        const std::u16string_view inner(units + 1, range.second - 2);
+        if (inner.find(options_.quoteChar) == std::u16string_view::npos) {
+            return inner;
+        }
+        scratch = fieldText(range);
+        return scratch;
+    }
+    uint32_t begin = 0;
+    uint32_t end = range.second;
+    if (options_.trimValues) {
+        while (begin < end && isBlank(units[begin])) {
+            ++begin;
+        }
+        while (end > begin && isBlank(units[end - 1])) {
+            --end;
+        }
+    }
+    return std::u16string_view(units + begin, end - begin);
+}
+
+int CsvModel::quickField(const CsvRecord& record, uint32_t physical, Range& range) const {
+    // With no quote up to the field's end every delimiter before it stands outside quotes, so
+    // the fields are what the block split would find.
+    if (record.singleCell) {
+        return -1;
+    }
+    const char16_t* units = text_.data();
+    const char16_t delimiter = delimiter_;
+    const char16_t quote = options_.quoteChar;
+    const uint32_t end = record.start + record.length;
+    uint32_t position = record.start;
+    uint32_t fieldStart = position;
+    uint32_t field = 0;
+#if MV_CSV_SSE2
+    const __m128i delimiters = _mm_set1_epi16(static_cast<short>(delimiter));
+    const __m128i quotes = _mm_set1_epi16(static_cast<short>(quote));
+    while (end - position >= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + position));
+        // Two mask bits per unit; the even one stands for it.
+        const uint32_t q = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, quotes)));
+        uint32_t d =
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, delimiters))) & 0x5555u;
+        // A quote takes precedence over an equal delimiter.
+        d &= ~q;
+        while (d != 0) {
+            const uint32_t bit = static_cast<uint32_t>(__builtin_ctz(d));
+            if ((q & ((1u << bit) - 1)) != 0) {
+                return -1;
+            }
+            const uint32_t at = position + bit / 2;
+            if (field == physical) {
+                range = Range(fieldStart, at - fieldStart);
+                return 1;
+            }
+            ++field;
+            fieldStart = at + 1;
+            d &= d - 1;
+        }
+        if (q != 0) {
+            return -1;
+        }
+        position += 8;
+    }
+#endif
+    for (; position < end; ++position) {
+        const char16_t c = units[position];
+        if (c == quote) {
+            return -1;
+        }
+        if (c == delimiter) {
+            if (field == physical) {
+                range = Range(fieldStart, position - fieldStart);
+                return 1;
+            }
+            ++field;
+            fieldStart = position + 1;
+        }
+    }
+    if (field == physical) {
+        range = Range(fieldStart, end - fieldStart);
+        return 1;
+    }
+    return 0;
+}
+
+std::u16string_view CsvModel::cellView(int32_t row, int32_t column, std::u16string& scratch) const {
+    int32_t entry = 0;
+    uint32_t physical = 0;
+    if (!rowEntry(row, entry) || !physicalColumn(column, physical)) {
+        return {};
+    }
+    if (entry < 0) {
+        const auto& cells = insertedRows_[static_cast<size_t>(~entry)];
+        return physical < cells.size() ? std::u16string_view(cells[physical])
+                                       : std::u16string_view();
+    }
+    if (!cellEdits_.empty()) {
+        const auto edit = cellEdits_.find(editKey(static_cast<uint32_t>(entry), physical));
+        if (edit != cellEdits_.end()) {
+            return edit->second;
+        }
+    }
+    Range range;
+    const int quick = quickField(records_[static_cast<size_t>(entry)], physical, range);
+    if (quick >= 0) {
+        return quick == 1 ? fieldView(range, scratch) : std::u16string_view();
+    }
+    const auto& ranges = fields(entry, physical);
+    return physical < ranges.size() ? fieldView(ranges[physical], scratch) : std::u16string_view();
+}
+
 std::u16string CsvModel::cellText(int32_t row, int32_t column) const {
     int32_t entry = 0;
     uint32_t physical = 0;

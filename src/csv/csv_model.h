@@ -51,6 +51,11 @@ public:
     bool isCommentRow(int32_t row) const override;
     bool isEditable(int32_t row, int32_t column) const override;
 
+    // The cell's text without a copy where it can be: a view into the file text or an edit,
+    // or into `scratch` when quotes had to be undoubled. Valid until the model or `scratch`
+    // changes; the same text as cellText.
+    std::u16string_view cellView(int32_t row, int32_t column, std::u16string& scratch) const;
+
     // Takes the text over and indexes it; false when the text ends inside a quoted field (the
     // records up to there are kept). Replaces everything the model held.
     bool parse(std::u16string text, const CsvOptions& options);
@@ -101,6 +106,10 @@ private:
                        size_t needed) const;
     void splitRecord(const CsvRecord& record, std::vector<Range>& ranges) const;
     std::u16string fieldText(Range range) const;
+    std::u16string_view fieldView(Range range, std::u16string& scratch) const;
+    // One field of a record found by a plain scan from its start, for a record without quotes up
+    // to the field's end: 1 found, 0 the record has fewer fields, -1 a quote came first.
+    int quickField(const CsvRecord& record, uint32_t physical, Range& range) const;
     bool isQuotedRange(Range range) const;
     void appendQuoted(std::u16string& out, std::u16string_view value, bool force) const;
     void rebuildColumnMap();

@@ -1,6 +1,7 @@
 // RowView: filter parsing and testing, the locale-free number test and the stable sort.
 #include "table/row_view.h"
 
+#include "csv/csv_model.h"
 #include "platform/platform.h"
 
 #include <charconv>
@@ -192,25 +193,103 @@ bool passesPrepared(std::u16string_view cell, const ColumnFilter& filter) {
 
 } // namespace
 
+namespace {
+
+// What the platform's lower-casing makes of each ASCII unit, taken from it once; empty when
+// some ASCII unit would become a unit beyond ASCII (then every cell goes the general way).
+struct AsciiLower {
+    char16_t units[128] = {};
+    bool usable = true;
+
+    AsciiLower() {
+        for (char16_t c = 0; c < 128; ++c) {
+            units[c] = c;
+        }
+        platform::lowerInPlace(units, 128);
+        for (const char16_t c : units) {
+            usable = usable && c < 0x80;
+        }
+    }
+};
+
+// Lower-cases an ASCII cell into `out` through the table (the units are independent, so this
+// is what the platform would give); false, with `out` undefined, when the cell has a unit beyond
+// ASCII.
+const AsciiLower& asciiLowerTable();
+
+bool lowerAscii(std::u16string_view cell, std::u16string& out) {
+    const AsciiLower& table = asciiLowerTable();
+    if (!table.usable) {
+        return false;
+    }
+    out.resize(cell.size());
+    char16_t* units = out.data();
+    char16_t seen = 0;
+    for (size_t i = 0; i < cell.size(); ++i) {
+        const char16_t c = cell[i];
+        seen |= c;
+        units[i] = table.units[c & 0x7F];
+    }
+    return seen < 0x80;
+}
+
+const AsciiLower& asciiLowerTable() {
+    static const AsciiLower table;
+    return table;
+}
+
+// Whether the lower-cased cell contains the (lower-cased, non-empty) needle, found without
+// lower-casing the cell: 1 or 0, or -1 when a unit beyond ASCII came before the answer (such a
+// unit may lower-case to an ASCII one, so only the general test can tell).
+int containsAsciiNoCase(std::u16string_view cell, std::u16string_view needle) {
+    const AsciiLower& table = asciiLowerTable();
+    if (!table.usable) {
+        return -1;
+    }
+    const size_t n = cell.size();
+    const size_t m = needle.size();
+    if (m > n) {
+        return 0; // lower-casing keeps the length
+    }
+    const char16_t first = needle[0];
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t c = cell[i];
+        if (c >= 0x80) {
+            return -1;
+        }
+        if (table.units[c] != first || i + m > n) {
+            continue;
+        }
+        size_t j = 1;
+        while (j < m && cell[i + j] < 0x80 && table.units[cell[i + j]] == needle[j]) {
+            ++j;
+        }
+        if (j == m) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
 bool passesFilter(std::u16string_view cell, const ColumnFilter& filter, bool caseSensitive,
                   std::u16string& scratch) {
     if (!filter.isActive()) {
         return true;
     }
+    if (!caseSensitive && (filter.op == 0 || filter.op == u'!')) {
+        const int found = containsAsciiNoCase(cell, filter.operand);
+        if (found >= 0) {
+            return (found == 1) == (filter.op == 0);
+        }
+    }
     if (!caseSensitive) {
-        scratch.assign(cell.data(), cell.size());
-        platform::lowerInPlace(scratch.data(), scratch.size());
+        if (!lowerAscii(cell, scratch)) {
+            scratch.assign(cell.data(), cell.size());
+            platform::lowerInPlace(scratch.data(), scratch.size());
+        }
         cell = scratch;
-    }
-    return passesPrepared(cell, filter);
-}
-
-bool passesFilterInPlace(std::u16string& cell, const ColumnFilter& filter, bool caseSensitive) {
-    if (!filter.isActive()) {
-        return true;
-    }
-    if (!caseSensitive) {
-        platform::lowerInPlace(cell.data(), cell.size());
     }
     return passesPrepared(cell, filter);
 }
@@ -221,7 +300,7 @@ void SortKeys::add(std::u16string_view text) {
     key.textLength = static_cast<uint32_t>(text.size());
     key.position = static_cast<uint32_t>(keys_.size());
     key.isNumber = parseNumber(text, key.value);
-    texts_ += text;
+    platform::appendNaturalKey(texts_, text);
     keys_.push_back(key);
 }
 
@@ -229,7 +308,7 @@ int SortKeys::compare(const Key& a, const Key& b) const {
     if (a.isNumber && b.isNumber) {
         return a.value < b.value ? -1 : (a.value > b.value ? 1 : 0);
     }
-    const int result = platform::naturalCompare(text(a), text(b));
+    const int result = platform::naturalCompareKeys(text(a), text(b));
     return result < 0 ? -1 : (result > 0 ? 1 : 0);
 }
 
@@ -365,14 +444,23 @@ void RowView::rebuild() {
             active.push_back(static_cast<int32_t>(c));
         }
     }
+    // A delimited file's cells are read where they lie in its text, without a copy each.
+    const auto* csv = dynamic_cast<const CsvModel*>(model_);
+    std::u16string cellScratch;
+    const auto cellAt = [&](int32_t row, int32_t column) -> std::u16string_view {
+        if (csv != nullptr) {
+            return csv->cellView(row, column, cellScratch);
+        }
+        cellScratch = model_->cellText(row, column);
+        return cellScratch;
+    };
+    std::u16string lowerScratch;
     visibleRows_.reserve(static_cast<size_t>(std::max(rows - firstRow, 0)));
     for (int32_t row = firstRow; row < rows; ++row) {
         bool visible = true;
         for (const int32_t column : active) {
-            // The cell text is a fresh copy, so it is lower-cased where it lies.
-            std::u16string cell = model_->cellText(row, column);
-            if (!detail::passesFilterInPlace(cell, filters_[static_cast<size_t>(column)],
-                                             caseSensitive_)) {
+            if (!detail::passesFilter(cellAt(row, column), filters_[static_cast<size_t>(column)],
+                                      caseSensitive_, lowerScratch)) {
                 visible = false;
                 break;
             }
@@ -388,7 +476,7 @@ void RowView::rebuild() {
     detail::SortKeys keys;
     keys.reserve(visibleRows_.size());
     for (const int32_t row : visibleRows_) {
-        keys.add(model_->cellText(row, sortColumn_));
+        keys.add(cellAt(row, sortColumn_));
     }
     const std::vector<uint32_t> order = detail::sortPositions(keys, sortDirection_);
     std::vector<int32_t> sorted(order.size());

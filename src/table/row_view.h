@@ -33,11 +33,9 @@ namespace detail {
 // Tests a cell against a parsed filter; `scratch` holds the lower-cased cell between calls.
 bool passesFilter(std::u16string_view cell, const ColumnFilter& filter, bool caseSensitive,
                   std::u16string& scratch);
-// The same test on a cell text that may be lower-cased in place.
-bool passesFilterInPlace(std::u16string& cell, const ColumnFilter& filter, bool caseSensitive);
 
-// The sort keys of one column: each cell's text (all in one buffer, so that comparisons stay
-// within it) and whether it is a number, with its value.
+// The sort keys of one column: each cell's text, prepared once for the natural compare (all in
+// one buffer, so that comparisons stay within it), and whether it is a number, with its value.
 class SortKeys {
 public:
     struct Key {
@@ -52,6 +50,7 @@ public:
     void add(std::u16string_view text);
     size_t size() const { return keys_.size(); }
     const std::vector<Key>& keys() const { return keys_; }
+    // The prepared form of the key's text (platform::appendNaturalKey).
     std::u16string_view text(const Key& key) const {
         return std::u16string_view(texts_).substr(key.textStart, key.textLength);
     }

@@ -17,7 +17,18 @@ mv::CsvOptions apostrophe(char16_t delimiter = u',') {
     return options;
 }
 
+// Every cell read through both accessors, which must agree, also one row and column beyond.
+void expectViewsMatchTexts(const mv::CsvModel& model) {
+    std::u16string scratch;
+    for (int32_t r = -1; r <= model.rowCount(); ++r) {
+        for (int32_t c = -1; c <= model.columnCount(); ++c) {
+            ASSERT_EQ(model.cellView(r, c, scratch), model.cellText(r, c)) << r << "," << c;
+        }
+    }
+}
+
 Rows cells(const mv::CsvModel& model) {
+    expectViewsMatchTexts(model);
     Rows rows;
     for (int32_t r = 0; r < model.rowCount(); ++r) {
         std::vector<std::u16string> row;
@@ -408,6 +419,40 @@ TEST(CsvModel, SamplesTheWidth) {
     options.maxColumnSamples = 1000;
     ASSERT_TRUE(model.parse(u"title\na,b\n", options));
     EXPECT_TRUE(model.isCommentRow(0));
+}
+
+TEST(CsvModel, CellViewsAgreeWithCellTexts) {
+    // Random records of delimiters, quotes, blanks and comment starts, long enough to cross the
+    // eight-unit steps of the quick field scan, in every comment mode, trimmed or not, before
+    // and after edits.
+    const char16_t alphabet[] = {u'a',  u'b', u',',  u',',  u';', u'\'',     u'"', u' ',
+                                 u'\t', u'#', u'\n', u'\r', u'x', u'\u00e9', u'1', u','};
+    uint32_t seed = 7;
+    const auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::u16string text;
+        const uint32_t length = next(120);
+        for (uint32_t i = 0; i < length; ++i) {
+            text += alphabet[next(sizeof alphabet / sizeof alphabet[0])];
+        }
+        mv::CsvOptions options;
+        options.delimiter = round % 5 == 4 ? u';' : u',';
+        options.quoteChar = round % 2 == 0 ? u'\'' : u'"';
+        options.trimValues = round % 3 != 0;
+        options.commentsMode = static_cast<uint32_t>(round % 4);
+        mv::CsvModel model;
+        model.parse(text, options);
+        expectViewsMatchTexts(model);
+        if (model.rowCount() > 0 && model.columnCount() > 0) {
+            model.setCell(0, 0, u"edited");
+            model.insertRowBelow(0);
+            model.setCell(1, model.columnCount() - 1, u"inserted");
+            expectViewsMatchTexts(model);
+        }
+    }
 }
 
 } // namespace

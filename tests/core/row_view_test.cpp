@@ -1,6 +1,8 @@
 // RowView, filters and the number test: filter language, header row, stable sort, ranges.
 #include "table/row_view.h"
 
+#include "platform/platform.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -260,6 +262,45 @@ TEST(RowView, SortsAColumnMixingNumbersAndTexts) {
         std::sort(a.begin(), a.end());
         std::sort(b.begin(), b.end());
         EXPECT_EQ(a, b);
+    }
+}
+
+TEST(MatchesFilter, CaseInsensitiveSearchAgreesWithLowerCasedCells) {
+    // The search that skips lower-casing ASCII cells against the plain definition: lower-case
+    // the cell, then look for the lower-cased operand. Units beyond ASCII include the two that
+    // lower-case to ASCII letters (dotted capital I, Kelvin sign).
+    const char16_t pool[] = {u'a', u'A', u'b', u'B',  u'i',   u'I', u'k', u'K',
+                             u'=', u'!', u' ', 0x130, 0x212A, 0xC9, 0xE9, 0x416};
+    uint32_t seed = 99;
+    const auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    const auto random = [&](uint32_t maxLength, uint32_t poolSize) {
+        std::u16string text(next(maxLength + 1), u'a');
+        for (char16_t& c : text) {
+            c = pool[next(poolSize)];
+        }
+        return text;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        const uint32_t poolSize = round % 2 == 0 ? 11 : 16; // ASCII only, or mixed
+        const std::u16string cell = random(12, poolSize);
+        std::u16string filter = random(3, poolSize);
+        if (round % 3 == 0) {
+            filter.insert(0, 1, u'!');
+        }
+        const mv::ColumnFilter parsed = mv::parseColumnFilter(filter, false);
+        const std::u16string lowered = mv::platform::toLower(cell);
+        bool expected = true;
+        if (parsed.op == u'!') {
+            expected = lowered.find(parsed.operand) == std::u16string::npos;
+        } else if (parsed.op == 0 && !parsed.operand.empty()) {
+            expected = lowered.find(parsed.operand) != std::u16string::npos;
+        } else {
+            continue;
+        }
+        ASSERT_EQ(mv::matchesFilter(cell, filter, false), expected) << "round " << round;
     }
 }
 
