@@ -370,18 +370,23 @@ decodeBlock(const std::array<uint8_t, 16>* shuffles, const BlockEntry& entry, __
     const __m128i c = _mm_and_si128(lanes, _mm_set1_epi32(0x7F));
     const __m128i b = _mm_srli_epi32(_mm_and_si128(lanes, _mm_set1_epi32(0x3F00)), 2);
     const __m128i a = _mm_srli_epi32(_mm_and_si128(lanes, _mm_set1_epi32(0x0F0000)), 4);
-    // 11110aaa 10bbbbbb 10cccccc 10dddddd, less 10000 hex, as a surrogate pair in one lane: the
-    // high surrogate in the low half, which the store puts first.
-    const __m128i d4 = _mm_and_si128(lanes, _mm_set1_epi32(0x3F));
-    const __m128i b4 = _mm_srli_epi32(_mm_and_si128(lanes, _mm_set1_epi32(0x3F0000)), 4);
-    const __m128i a4 = _mm_srli_epi32(_mm_and_si128(lanes, _mm_set1_epi32(0x07000000)), 6);
-    const __m128i point = _mm_sub_epi32(_mm_or_si128(_mm_or_si128(a4, b4), _mm_or_si128(b, d4)),
-                                        _mm_set1_epi32(0x10000));
-    const __m128i pair = _mm_or_si128(
-        _mm_add_epi32(_mm_srli_epi32(point, 10), _mm_set1_epi32(0xD800)),
-        _mm_slli_epi32(
-            _mm_or_si128(_mm_and_si128(point, _mm_set1_epi32(0x3FF)), _mm_set1_epi32(0xDC00)), 16));
-    const __m128i points = select(four, pair, _mm_or_si128(_mm_or_si128(a, b), c));
+    __m128i points = _mm_or_si128(_mm_or_si128(a, b), c);
+    // Rare enough outside emoji that the branch costs less than the arithmetic.
+    if (entry.pack != 0) {
+        // 11110aaa 10bbbbbb 10cccccc 10dddddd, less 10000 hex, as a surrogate pair in one lane: the
+        // high surrogate in the low half, which the store puts first.
+        const __m128i d4 = _mm_and_si128(lanes, _mm_set1_epi32(0x3F));
+        const __m128i b4 = _mm_srli_epi32(_mm_and_si128(lanes, _mm_set1_epi32(0x3F0000)), 4);
+        const __m128i a4 = _mm_srli_epi32(_mm_and_si128(lanes, _mm_set1_epi32(0x07000000)), 6);
+        const __m128i point = _mm_sub_epi32(_mm_or_si128(_mm_or_si128(a4, b4), _mm_or_si128(b, d4)),
+                                            _mm_set1_epi32(0x10000));
+        const __m128i pair =
+            _mm_or_si128(_mm_add_epi32(_mm_srli_epi32(point, 10), _mm_set1_epi32(0xD800)),
+                         _mm_slli_epi32(_mm_or_si128(_mm_and_si128(point, _mm_set1_epi32(0x3FF)),
+                                                     _mm_set1_epi32(0xDC00)),
+                                        16));
+        points = select(four, pair, points);
+    }
     // The low half of each lane, and both halves of the last lane used (a pair or a zero).
     alignas(16) static const uint8_t pack[5][16] = {
         {0, 1, 4, 5, 8, 9, 12, 13, 14, 15, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},
