@@ -487,6 +487,28 @@ private:
             ++i;
         }
         const uint32_t nameStart = i;
+        if (endTag && !open_.empty()) {
+            // Most end tags close the innermost element: its name, then a unit that ends names,
+            // is all the name scan would find, and the match is already made.
+            const OpenElement& top = open_.back();
+            XmlNode& element = doc_.nodes[static_cast<size_t>(top.node)];
+            const uint32_t nameEnd = nameStart + element.nameLength;
+            if (nameEnd < n_ && sameName(top.node, nameStart, element.nameLength)) {
+                const char16_t c = s_[nameEnd];
+                if (c == u'>') {
+                    element.sourceEnd = nameEnd + 1;
+                    pop();
+                    return nameEnd + 1;
+                }
+                if (isBlankOrSlash(c) || c == u'=') {
+                    const uint32_t gt = tagClose(nameEnd);
+                    const uint32_t end = gt < n_ ? gt + 1 : n_;
+                    element.sourceEnd = end;
+                    pop();
+                    return end;
+                }
+            }
+        }
         i = findNameEnd<false>(s_, i, n_);
         const uint32_t nameEnd = i;
         if (endTag) {
