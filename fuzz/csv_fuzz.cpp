@@ -1,6 +1,6 @@
 // Fuzz target of the CSV parser: random options and text; the record index must match a plain
-// scan, the unedited writer must give the text back, cell access must stay in range, and an
-// edited cell must read back after a save.
+// scan, the unedited writer must give the text back, cell access must stay in range (cell views
+// agreeing with cell texts), and an edited cell must read back after a save.
 #include "csv/csv_dialect.h"
 #include "csv/csv_model.h"
 
@@ -161,6 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int32_t c = -1; c <= columns && c < 64; ++c) {
             const std::u16string cell = model.cellText(r, c);
             check(cell.size() <= text.size());
+            std::u16string scratch;
+            check(model.cellView(r, c, scratch) == cell);
             (void)model.isEditable(r, c);
         }
         (void)model.isCommentRow(r);

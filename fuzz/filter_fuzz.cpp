@@ -1,5 +1,7 @@
-// Fuzz target of the filter language, the number test and the sort: no crash, numbers that agree
-// with the C library, and sorted positions that are a permutation.
+// Fuzz target of the filter language, the number test and the sort: no crash, searches that agree
+// with lower-casing the cell, numbers that agree with the C library, sorted positions that are a
+// permutation.
+#include "platform/platform.h"
 #include "table/row_view.h"
 
 #include <algorithm>
@@ -23,8 +25,11 @@ std::u16string unitsFrom(const uint8_t* data, size_t size) {
                                         u' ', u'\t', u'=', u'!', u'<', u'>', u'a', u'A'};
     std::u16string text;
     for (size_t i = 0; i < size; ++i) {
-        text += data[i] < 0xE0 ? alphabet[data[i] & 15]
-                               : static_cast<char16_t>(0xC0 + (data[i] & 0x1F) * 0x101);
+        // Beyond ASCII: a spread of units, and the two that lower-case to ASCII letters.
+        text += data[i] < 0xE0    ? alphabet[data[i] & 15]
+                : data[i] == 0xFE ? char16_t{0x130}
+                : data[i] == 0xFF ? char16_t{0x212A}
+                                  : static_cast<char16_t>(0xC0 + (data[i] & 0x1F) * 0x101);
     }
     return text;
 }
@@ -40,8 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::u16string filter = unitsFrom(data + 2, split);
     const std::u16string cell = unitsFrom(data + 2 + split, size - 2 - split);
 
-    (void)mv::matchesFilter(cell, filter, caseSensitive);
+    const bool passes = mv::matchesFilter(cell, filter, caseSensitive);
     const mv::ColumnFilter parsed = mv::parseColumnFilter(filter, caseSensitive);
+    // Contains and does-not-contain ignoring case: the lower-cased cell holds the operand.
+    if (!caseSensitive && (parsed.op == u'!' || (parsed.op == 0 && !parsed.operand.empty()))) {
+        const bool found = mv::platform::toLower(cell).find(parsed.operand) != std::u16string::npos;
+        check(passes == (found == (parsed.op == 0)));
+    }
     check(!parsed.hasNumber || parsed.op == u'<' || parsed.op == u'>');
 
     double value = 0;
