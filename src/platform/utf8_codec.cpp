@@ -235,7 +235,7 @@ inline bool fillScalar(const unsigned char* in, size_t length, size_t& i, char16
 // a lead of F5 or more lands outside all of them; so does a character of five bytes or more,
 // which the table does not place at all.
 struct BlockEntry {
-    uint16_t shuffle; // index into BlockTables::shuffles
+    uint16_t shape;   // index into BlockTables::shapes
     uint8_t consumed; // input bytes the lanes cover; 0: the first character is ill-formed
     uint8_t units;    // output units the lanes give
     uint8_t wide;     // 0: 16-bit lanes, 1: 32-bit lanes
@@ -245,12 +245,18 @@ struct BlockEntry {
 
 struct BlockTables {
     BlockEntry entries[4096];
-    std::vector<std::array<uint8_t, 16>> shuffles;
+    // Per distinct placement: the shuffle, then for each lane the lowest well-formed value for
+    // the length of the character in it and the width of the range above it (16 bytes each).
+    std::vector<std::array<uint8_t, 48>> shapes;
 };
 
 BlockTables buildBlockTables() {
     BlockTables tables{};
-    std::map<std::array<uint8_t, 16>, uint16_t> known;
+    std::map<std::array<uint8_t, 48>, uint16_t> known;
+    // Lowest value and width for lengths 1 to 4 (see the ranges above); empty lanes hold zero.
+    const uint32_t lows[5] = {0, 0, 0xC280, 0xE0A080, 0xF0908080};
+    const uint32_t spans[5] = {0, 0x7F, 0xDFBF - 0xC280, 0xEFBFBF - 0xE0A080,
+                               0xF48FBFBF - 0xF0908080};
     for (unsigned mask = 0; mask < 4096; ++mask) {
         // The characters that start and end within the 12 bytes, as (start, length).
         int starts[12] = {};
@@ -278,8 +284,16 @@ BlockTables buildBlockTables() {
             }
             wideBytes += lengths[wide++];
         }
-        std::array<uint8_t, 16> shuffle;
-        shuffle.fill(0x80); // pshufb writes a zero for an index with the top bit set
+        std::array<uint8_t, 48> shape{};
+        uint8_t* const shuffle = shape.data();
+        std::memset(shuffle, 0x80, 16); // pshufb writes a zero for an index with the top bit set
+        // Lane `c` of `width` bytes gets the range of a character of `length` bytes.
+        const auto setRange = [&](int c, int width, int length) {
+            for (int b = 0; b < width; ++b) {
+                shape[16 + width * c + b] = static_cast<uint8_t>(lows[length] >> (8 * b));
+                shape[32 + width * c + b] = static_cast<uint8_t>(spans[length] >> (8 * b));
+            }
+        };
         BlockEntry& entry = tables.entries[mask];
         if (narrowBytes >= wideBytes) {
             for (int c = 0; c < narrow; ++c) {
@@ -288,6 +302,7 @@ BlockTables buildBlockTables() {
                 if (lengths[c] == 2) {
                     shuffle[2 * c + 1] = static_cast<uint8_t>(starts[c]);
                 }
+                setRange(c, 2, lengths[c]);
             }
             entry.consumed = static_cast<uint8_t>(narrowBytes);
             entry.units = static_cast<uint8_t>(narrow);
@@ -297,19 +312,20 @@ BlockTables buildBlockTables() {
                 for (int b = 0; b < lengths[c]; ++b) {
                     shuffle[4 * c + b] = static_cast<uint8_t>(starts[c] + lengths[c] - 1 - b);
                 }
+                setRange(c, 4, lengths[c]);
             }
             entry.consumed = static_cast<uint8_t>(wideBytes);
             entry.units = static_cast<uint8_t>(wide + (fourByteLane >= 0 ? 1 : 0));
             entry.wide = 1;
             entry.pack = static_cast<uint8_t>(fourByteLane + 1);
         }
-        const auto found = known.find(shuffle);
+        const auto found = known.find(shape);
         if (found != known.end()) {
-            entry.shuffle = found->second;
+            entry.shape = found->second;
         } else {
-            entry.shuffle = static_cast<uint16_t>(tables.shuffles.size());
-            known.emplace(shuffle, entry.shuffle);
-            tables.shuffles.push_back(shuffle);
+            entry.shape = static_cast<uint16_t>(tables.shapes.size());
+            known.emplace(shape, entry.shape);
+            tables.shapes.push_back(shape);
         }
     }
     return tables;
@@ -318,19 +334,6 @@ BlockTables buildBlockTables() {
 const BlockTables& blockTables() {
     static const BlockTables tables = buildBlockTables();
     return tables;
-}
-
-// Unsigned a <= b for 16-bit lanes, as SSE2 has only signed compares: a saturating subtraction
-// is zero exactly then.
-inline __m128i atMost16(__m128i a, uint16_t b) {
-    return _mm_cmpeq_epi16(_mm_subs_epu16(a, _mm_set1_epi16(static_cast<short>(b))),
-                           _mm_setzero_si128());
-}
-
-// lo <= a < hi for signed 32-bit lanes.
-inline __m128i within32(__m128i a, int32_t lo, int32_t hi) {
-    return _mm_and_si128(_mm_cmpgt_epi32(a, _mm_set1_epi32(lo - 1)),
-                         _mm_cmplt_epi32(a, _mm_set1_epi32(hi)));
 }
 
 inline __m128i select(__m128i mask, __m128i yes, __m128i no) {
@@ -342,17 +345,24 @@ inline __m128i select(__m128i mask, __m128i yes, __m128i no) {
 // are computed and one is kept: in mixed-script text the form changes from block to block, and
 // the extra arithmetic costs less than the mispredicted branch it replaces.
 __attribute__((target("ssse3"), always_inline)) inline bool
-decodeBlock(const std::array<uint8_t, 16>* shuffles, const BlockEntry& entry, __m128i v,
+decodeBlock(const std::array<uint8_t, 48>* shapes, const BlockEntry& entry, __m128i v,
             char16_t* out) {
-    const __m128i shuffle =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffles[entry.shuffle].data()));
-    const __m128i lanes = _mm_shuffle_epi8(v, shuffle);
+    const auto* shape = reinterpret_cast<const __m128i*>(shapes[entry.shape].data());
+    const __m128i lanes = _mm_shuffle_epi8(v, _mm_loadu_si128(shape));
+    const __m128i low = _mm_loadu_si128(shape + 1);
+    const __m128i span = _mm_loadu_si128(shape + 2);
 
-    // 16-bit lanes. Empty lanes are zero, which passes as a one-byte character.
+    // Each lane against the range for the length of its character: lane - low <= span,
+    // unsigned (a saturating subtraction for 16-bit lanes, the sign bit flipped for 32-bit ones).
     const __m128i valid16 =
-        _mm_or_si128(atMost16(lanes, 0x7F),
-                     atMost16(_mm_sub_epi16(lanes, _mm_set1_epi16(static_cast<short>(0xC280))),
-                              0xDFBF - 0xC280));
+        _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(lanes, low), span), _mm_setzero_si128());
+    const __m128i sign = _mm_set1_epi32(INT32_MIN);
+    const __m128i surrogate =
+        _mm_cmpeq_epi32(_mm_srli_epi32(lanes, 13), _mm_set1_epi32(0xEDA080 >> 13));
+    const __m128i invalid32 = _mm_or_si128(
+        _mm_cmpgt_epi32(_mm_xor_si128(_mm_sub_epi32(lanes, low), sign), _mm_xor_si128(span, sign)),
+        surrogate);
+
     // 110aaaaa 10bbbbbb: aaaaa above bbbbbb; a one-byte lane has no high byte.
     const __m128i units16 =
         _mm_or_si128(_mm_and_si128(lanes, _mm_set1_epi16(0x7F)),
@@ -360,12 +370,6 @@ decodeBlock(const std::array<uint8_t, 16>* shuffles, const BlockEntry& entry, __
 
     // 32-bit lanes. A four-byte lane is the one with its top byte set, negative when signed.
     const __m128i four = _mm_cmplt_epi32(lanes, _mm_setzero_si128());
-    const __m128i flipped = _mm_xor_si128(lanes, _mm_set1_epi32(INT32_MIN));
-    const __m128i valid32 =
-        _mm_or_si128(_mm_or_si128(within32(lanes, 0, 0x80), within32(lanes, 0xC280, 0xE000)),
-                     _mm_or_si128(_mm_andnot_si128(within32(lanes, 0xEDA080, 0xEE0000),
-                                                   within32(lanes, 0xE0A080, 0xF00000)),
-                                  within32(flipped, 0x70908080, 0x748FBFBF + 1)));
     // 1110aaaa 10bbbbbb 10cccccc, or 110bbbbb 10cccccc (whose 110 bits are masked).
     const __m128i c = _mm_and_si128(lanes, _mm_set1_epi32(0x7F));
     const __m128i b = _mm_srli_epi32(_mm_and_si128(lanes, _mm_set1_epi32(0x3F00)), 2);
@@ -400,7 +404,8 @@ decodeBlock(const std::array<uint8_t, 16>* shuffles, const BlockEntry& entry, __
 
     const __m128i wide = _mm_set1_epi8(static_cast<char>(entry.wide == 0 ? 0 : -1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), select(wide, units32, units16));
-    return _mm_movemask_epi8(select(wide, valid32, valid16)) == 0xFFFF;
+    return _mm_movemask_epi8(select(wide, _mm_xor_si128(invalid32, _mm_set1_epi32(-1)), valid16)) ==
+           0xFFFF;
 }
 
 // The 16-bit masks of the bytes of `v` that are not continuation bytes (above BF as signed
@@ -416,7 +421,7 @@ __attribute__((target("ssse3"), always_inline)) inline bool fillBlocksAt(const B
                                                                          size_t length, size_t& i,
                                                                          char16_t* out, size_t& o) {
     const __m128i zero = _mm_setzero_si128();
-    const std::array<uint8_t, 16>* const shuffles = tables.shuffles.data();
+    const std::array<uint8_t, 48>* const shapes = tables.shapes.data();
     while (length - i >= 64 && o + 64 <= Chunk) {
         if (in[i] < 0x80) {
             // Western text: blocks of ASCII, and blocks with one two-byte character (an accented
@@ -478,7 +483,7 @@ __attribute__((target("ssse3"), always_inline)) inline bool fillBlocksAt(const B
         while (p <= 48 && ((high >> p) & 0xFF) != 0) {
             const BlockEntry& entry = tables.entries[(leads >> (p + 1)) & 0xFFF];
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + p));
-            if (entry.consumed == 0 || !decodeBlock(shuffles, entry, v, out + o)) {
+            if (entry.consumed == 0 || !decodeBlock(shapes, entry, v, out + o)) {
                 return false;
             }
             p += entry.consumed;
@@ -498,7 +503,7 @@ __attribute__((target("ssse3"), always_inline)) inline bool fillBlocksAt(const B
             continue;
         }
         const BlockEntry& entry = tables.entries[(leadMask(v) >> 1) & 0xFFF];
-        if (entry.consumed == 0 || !decodeBlock(shuffles, entry, v, out + o)) {
+        if (entry.consumed == 0 || !decodeBlock(shapes, entry, v, out + o)) {
             return false;
         }
         i += entry.consumed;
