@@ -322,14 +322,27 @@ int CsvModel::quickField(const CsvRecord& record, uint32_t physical, Range& rang
     uint32_t fieldStart = position;
     uint32_t field = 0;
 #if MV_CSV_SSE2
+    // 32 units a step: the first fields of a record usually lie within one step.
     const __m128i delimiters = _mm_set1_epi16(static_cast<short>(delimiter));
     const __m128i quotes = _mm_set1_epi16(static_cast<short>(quote));
-    while (end - position >= 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + position));
-        // Two mask bits per unit; the even one stands for it.
-        const uint32_t q = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, quotes)));
-        uint32_t d =
-            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, delimiters))) & 0x5555u;
+    const auto masks = [&](const char16_t* at, uint32_t& q, uint32_t& d) {
+        const __m128i* p = reinterpret_cast<const __m128i*>(at);
+        const __m128i a = _mm_loadu_si128(p);
+        const __m128i b = _mm_loadu_si128(p + 1);
+        const __m128i c = _mm_loadu_si128(p + 2);
+        const __m128i e = _mm_loadu_si128(p + 3);
+        const auto pack = [](__m128i low, __m128i high) {
+            return static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+        };
+        q = pack(_mm_cmpeq_epi16(a, quotes), _mm_cmpeq_epi16(b, quotes)) |
+            pack(_mm_cmpeq_epi16(c, quotes), _mm_cmpeq_epi16(e, quotes)) << 16;
+        d = pack(_mm_cmpeq_epi16(a, delimiters), _mm_cmpeq_epi16(b, delimiters)) |
+            pack(_mm_cmpeq_epi16(c, delimiters), _mm_cmpeq_epi16(e, delimiters)) << 16;
+    };
+    while (end - position >= 32) {
+        uint32_t q = 0;
+        uint32_t d = 0;
+        masks(units + position, q, d);
         // A quote takes precedence over an equal delimiter.
         d &= ~q;
         while (d != 0) {
@@ -337,7 +350,7 @@ int CsvModel::quickField(const CsvRecord& record, uint32_t physical, Range& rang
             if ((q & ((1u << bit) - 1)) != 0) {
                 return -1;
             }
-            const uint32_t at = position + bit / 2;
+            const uint32_t at = position + bit;
             if (field == physical) {
                 range = Range(fieldStart, at - fieldStart);
                 return 1;
@@ -349,7 +362,7 @@ int CsvModel::quickField(const CsvRecord& record, uint32_t physical, Range& rang
         if (q != 0) {
             return -1;
         }
-        position += 8;
+        position += 32;
     }
 #endif
     for (; position < end; ++position) {

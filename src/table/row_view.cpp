@@ -294,6 +294,45 @@ bool passesFilter(std::u16string_view cell, const ColumnFilter& filter, bool cas
     return passesPrepared(cell, filter);
 }
 
+CellTester::CellTester(const ColumnFilter& filter, bool caseSensitive)
+    : filter_(&filter), caseSensitive_(caseSensitive) {
+    const AsciiLower& table = asciiLowerTable();
+    const size_t m = filter.operand.size();
+    if (caseSensitive || !table.usable || (filter.op != 0 && filter.op != u'!') || m == 0 ||
+        m > 64) {
+        return;
+    }
+    bitParallel_ = true;
+    lastBit_ = uint64_t{1} << (m - 1);
+    for (size_t u = 0; u < 128; ++u) {
+        for (size_t j = 0; j < m; ++j) {
+            if (table.units[u] == filter.operand[j]) {
+                masks_[u] |= uint64_t{1} << j;
+            }
+        }
+    }
+}
+
+bool CellTester::passes(std::u16string_view cell, std::u16string& scratch) const {
+    if (!bitParallel_) {
+        return passesFilter(cell, *filter_, caseSensitive_, scratch);
+    }
+    // Bit j of `state` is set where the last j + 1 units match the operand's first j + 1.
+    uint64_t state = 0;
+    uint64_t found = 0;
+    char16_t seen = 0;
+    for (const char16_t c : cell) {
+        seen |= c;
+        state = ((state << 1) | 1) & masks_[c & 0x7F];
+        found |= state;
+    }
+    if (seen >= 0x80) {
+        // A unit beyond ASCII may lower-case to an ASCII one: the general test decides.
+        return passesFilter(cell, *filter_, caseSensitive_, scratch);
+    }
+    return ((found & lastBit_) != 0) == (filter_->op == 0);
+}
+
 void SortKeys::add(std::u16string_view text) {
     Key key;
     key.textStart = static_cast<uint32_t>(texts_.size());
@@ -454,13 +493,17 @@ void RowView::rebuild() {
         cellScratch = model_->cellText(row, column);
         return cellScratch;
     };
+    std::vector<detail::CellTester> testers;
+    testers.reserve(active.size());
+    for (const int32_t column : active) {
+        testers.emplace_back(filters_[static_cast<size_t>(column)], caseSensitive_);
+    }
     std::u16string lowerScratch;
     visibleRows_.reserve(static_cast<size_t>(std::max(rows - firstRow, 0)));
     for (int32_t row = firstRow; row < rows; ++row) {
         bool visible = true;
-        for (const int32_t column : active) {
-            if (!detail::passesFilter(cellAt(row, column), filters_[static_cast<size_t>(column)],
-                                      caseSensitive_, lowerScratch)) {
+        for (size_t k = 0; k < active.size(); ++k) {
+            if (!testers[k].passes(cellAt(row, active[k]), lowerScratch)) {
                 visible = false;
                 break;
             }

@@ -34,6 +34,22 @@ namespace detail {
 bool passesFilter(std::u16string_view cell, const ColumnFilter& filter, bool caseSensitive,
                   std::u16string& scratch);
 
+// A parsed filter made ready for testing the cells of a whole rebuild: a case-insensitive
+// (does not) contain over ASCII cells runs as a bit-parallel search through a table of the
+// operand's units, without lower-casing the cell; everything else is passesFilter.
+class CellTester {
+public:
+    CellTester(const ColumnFilter& filter, bool caseSensitive);
+    bool passes(std::u16string_view cell, std::u16string& scratch) const;
+
+private:
+    const ColumnFilter* filter_;
+    bool caseSensitive_;
+    bool bitParallel_ = false;
+    uint64_t lastBit_ = 0;
+    uint64_t masks_[128] = {}; // bit j: this ASCII unit lower-cases to operand unit j
+};
+
 // The sort keys of one column: each cell's text, prepared once for the natural compare (all in
 // one buffer, so that comparisons stay within it), and whether it is a number, with its value.
 class SortKeys {

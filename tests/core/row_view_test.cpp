@@ -266,7 +266,7 @@ TEST(RowView, SortsAColumnMixingNumbersAndTexts) {
 }
 
 TEST(MatchesFilter, CaseInsensitiveSearchAgreesWithLowerCasedCells) {
-    // The search that skips lower-casing ASCII cells against the plain definition: lower-case
+    // The searches that skip lower-casing ASCII cells against the plain definition: lower-case
     // the cell, then look for the lower-cased operand. Units beyond ASCII include the two that
     // lower-case to ASCII letters (dotted capital I, Kelvin sign).
     const char16_t pool[] = {u'a', u'A', u'b', u'B',  u'i',   u'I', u'k', u'K',
@@ -301,6 +301,11 @@ TEST(MatchesFilter, CaseInsensitiveSearchAgreesWithLowerCasedCells) {
             continue;
         }
         ASSERT_EQ(mv::matchesFilter(cell, filter, false), expected) << "round " << round;
+        // The row view prepares the filter once for all cells of a rebuild.
+        FixedTable table({{cell}});
+        mv::RowView view(&table, false);
+        view.setFilterText(0, filter);
+        ASSERT_EQ(view.visibleRowCount(), expected ? 1 : 0) << "round " << round;
     }
 }
 
