@@ -607,14 +607,9 @@ bool extensionSelectsLines(std::u16string_view path) {
 }
 
 // Every node but the root follows an opening bracket or a comma (and, in JSON Lines, a line
-// feed), so counting those gives an upper bound that is close for real documents. Reserving
-// it at once spares the copies of a growing table and the pages they touch. The bound can be
-// large for a hostile text (a run of '['), so the reservation is only a wish: when the memory
-// is not there, the table grows as the parse really needs it.
-void reserveNodes(std::vector<JsonNode>& nodes, const std::u16string& text, bool jsonLines) {
-    const char16_t* p = text.data();
-    const char16_t* end = p + text.size();
-    size_t count = 1;
+// feed), so counting those gives an upper bound that is close for real documents.
+size_t countNodeMarks(const char16_t* p, const char16_t* end, bool jsonLines) {
+    size_t count = 0;
 #if defined(__SSE2__)
     const __m128i comma = _mm_set1_epi16(u',');
     // '[' and '{' differ only in bit 0x20, so one compare finds both.
@@ -643,10 +638,34 @@ void reserveNodes(std::vector<JsonNode>& nodes, const std::u16string& text, bool
         const char16_t c = *p;
         count += (c == u',' || c == u'[' || c == u'{' || (jsonLines && c == u'\n')) ? 1 : 0;
     }
+    return count;
+}
+
+// Texts up to this many units have their table sized from a sample of their start: a table
+// this small is cheap to copy once when the sample was too sparse, cheaper than reading the
+// whole text once more. Larger texts are counted whole, since moving a big table costs a copy
+// and the pages of a second table.
+constexpr size_t sampledText = size_t(1) << 22;
+constexpr size_t sampleUnits = size_t(1) << 16;
+
+// Reserving the table at once spares the copies of a growing table and the pages they touch.
+// The bound can be large for a hostile text (a run of '['), so the reservation is only a wish:
+// when the memory is not there, the table grows as the parse really needs it.
+void reserveNodes(std::vector<JsonNode>& nodes, const std::u16string& text, bool jsonLines) {
+    const char16_t* p = text.data();
+    const size_t length = text.size();
+    size_t count = 1;
+    if (length > sampleUnits && length <= sampledText) {
+        // A quarter more than the sample's density, so that a slightly denser rest still fits.
+        const size_t marks = countNodeMarks(p, p + sampleUnits, jsonLines);
+        count += size_t(double(marks) * double(length) / double(sampleUnits) * 1.25) + 64;
+    } else {
+        count += countNodeMarks(p, p + length, jsonLines);
+    }
     // Real documents rarely hold more than one node per four units; denser ones (arrays of
     // single digits) grow once more. The cap keeps a hostile run of brackets from asking for
     // much more than the text itself takes.
-    const size_t ceiling = text.size() / 4 + 2;
+    const size_t ceiling = length / 4 + 2;
     if (count > ceiling)
         count = ceiling;
     if (count <= nodes.capacity())

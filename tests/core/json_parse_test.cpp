@@ -243,6 +243,34 @@ TEST(JsonParse, JsonLines) {
     EXPECT_EQ(doc.nodes[1].parent, 0);
 }
 
+// The table is reserved from an estimate and filled in blocks of default nodes: a text whose
+// start is sparser than its rest outgrows the estimate, and nodes of a dropped chunk must not
+// leave their links behind for the nodes that take their places.
+TEST(JsonParse, TableOutgrowsItsEstimateAndReusesDroppedNodes) {
+    std::string sparse = "[\"" + std::string(300000, 'x') + "\"";
+    for (int i = 0; i < 100000; ++i)
+        sparse += ",7";
+    sparse += "]";
+    JsonDocument doc = parsed(sparse);
+    ASSERT_EQ(doc.nodes.size(), 100002u);
+    EXPECT_EQ(doc.nodes[0].childCount, 100001u);
+    EXPECT_EQ(doc.nodes[100000].nextSibling, 100001);
+    const JsonNode& last = doc.nodes[100001];
+    EXPECT_EQ(last.kind, JsonKind::Number);
+    EXPECT_EQ(last.parent, 0);
+    EXPECT_EQ(last.nextSibling, -1);
+    EXPECT_EQ(last.firstChild, -1);
+    EXPECT_EQ(last.valueStart, uint32_t(sparse.size() - 2));
+
+    std::string chunks;
+    std::string expected = "[";
+    for (int i = 0; i < 3000; ++i) {
+        chunks += "[1,{\"a\":2} x] [3] ";
+        expected += i > 0 ? ",[3]" : "[3]";
+    }
+    EXPECT_EQ(tree(chunks, false, 1), expected + "]");
+}
+
 TEST(JsonParse, ParseResetsTheDocument) {
     JsonDocument doc;
     ASSERT_TRUE(parseJsonText(doc, u"[1]", false, 0));
