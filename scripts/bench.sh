@@ -10,6 +10,8 @@ peers=()
 [ -f /usr/include/rapidjson/document.h ] || peers+=(rapidjson-dev)
 [ -f /usr/include/pugixml.hpp ] || peers+=(libpugixml-dev)
 [ -f /usr/include/rapidxml/rapidxml.hpp ] || peers+=(librapidxml-dev)
+# The Rust csv crate's sources, built offline by the CSV benchmark into its rust-csv peer.
+compgen -G "/usr/share/cargo/registry/csv-1.*" >/dev/null || peers+=(librust-csv-dev)
 if [ ${#peers[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
