@@ -94,14 +94,12 @@ bool decodeAndParse(const std::string& bytes, bool lines, mv::JsonDocument& doc)
     return mv::parseJsonText(doc, std::move(text), lines, 0);
 }
 
-uint64_t residentBytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
-    }
-    return 0;
+// The child of peakOfLoadInChild: one load of the file, as the viewer loads it.
+int measurePeak(const char* path) {
+    return mv::bench::printPeakOf([&] {
+        std::u16string error;
+        return mv::loadJsonDocument(widen(path), 0, 0, mv::DecodeOptions{}, error) != nullptr;
+    });
 }
 
 void loadJob(const std::string& job, const std::string& bytes, const std::string& path, bool lines,
@@ -188,15 +186,7 @@ void loadJob(const std::string& job, const std::string& bytes, const std::string
     }
 #endif
     // Peak memory of the real loader (read, decode, parse) over what was resident before.
-    double peak = -1;
-    if (!path.empty()) {
-        mv::bench::resetPeak();
-        const uint64_t before = residentBytes();
-        std::u16string error;
-        const auto doc = mv::loadJsonDocument(widen(path), 0, 0, mv::DecodeOptions{}, error);
-        const uint64_t after = mv::bench::peakBytes();
-        peak = double(after > before ? after - before : 0) / double(bytes.size());
-    }
+    const double peak = path.empty() ? -1 : mv::bench::peakOfLoadInChild(path, bytes.size());
     std::printf("  %s: %.1f MB, %zu nodes, decode alone %.0f MB/s, parse alone %.0f MB/s\n",
                 job.c_str(), mb, nodes, mb / decodeOnly, mb / parseOnly);
     mv::bench::report(job, mb / ours, "MB/s", peers, peak);
@@ -218,7 +208,10 @@ void writeJob(const std::string& bytes) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--peak") {
+        return measurePeak(argv[2]);
+    }
     std::printf("JSON: decode plus parse, MB/s of file (higher is better)\n");
     const char* corpus = std::getenv("MV_CORPUS_DIR");
     // The corpora sit beside the checkout, as for the tests.

@@ -84,42 +84,14 @@ bool decodeAndScan(const std::string& bytes, mv::XmlDocument& doc) {
     return mv::parseXmlText(doc, std::move(text));
 }
 
-uint64_t residentBytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
-        }
-    }
-    return 0;
-}
-
-// Runs `xml_bench --peak FILE` and reads the bytes it reports.
-double peakOfLoad(const std::string& path, size_t fileSize) {
-    const std::string command =
-        "'" + fs::read_symlink("/proc/self/exe").string() + "' --peak '" + path + "'";
-    FILE* child = popen(command.c_str(), "r");
-    if (child == nullptr) {
-        return -1;
-    }
-    unsigned long long bytes = 0;
-    const int got = std::fscanf(child, "%llu", &bytes);
-    pclose(child);
-    return got == 1 ? static_cast<double>(bytes) / static_cast<double>(fileSize) : -1;
-}
-
-// The child of peakOfLoad: loads the file once and prints the growth of the peak resident size.
+// The child of peakOfLoadInChild: one load of the file.
 int measurePeak(const char* path) {
-    mv::bench::resetPeak();
-    const uint64_t before = residentBytes();
-    std::u16string error;
-    mv::DecodeOptions options;
-    options.readXmlDeclaration = true;
-    const auto doc = mv::loadXmlDocument(widen(path), 0, options, error);
-    const uint64_t after = mv::bench::peakBytes();
-    std::printf("%llu\n", static_cast<unsigned long long>(after > before ? after - before : 0));
-    return doc ? 0 : 1;
+    return mv::bench::printPeakOf([&] {
+        std::u16string error;
+        mv::DecodeOptions options;
+        options.readXmlDeclaration = true;
+        return mv::loadXmlDocument(widen(path), 0, options, error) != nullptr;
+    });
 }
 
 double secondsOf(const std::function<void()>& fn) {
@@ -176,7 +148,7 @@ void loadJob(const std::string& job, const std::string& bytes, const std::string
 #endif
     // Peak memory of the real loader (read, decode, scan), measured in a fresh process so that
     // memory freed by the timing runs above cannot hide it.
-    const double peak = path.empty() ? -1 : peakOfLoad(path, bytes.size());
+    const double peak = path.empty() ? -1 : mv::bench::peakOfLoadInChild(path, bytes.size());
     // The two halves apart: the shared decoder, and the scanner over text already decoded.
     mv::DecodeOptions options;
     options.readXmlDeclaration = true;

@@ -42,6 +42,46 @@ void resetPeak() {
     clear << "5";
 }
 
+namespace {
+
+uint64_t residentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+double peakOfLoadInChild(const std::string& path, size_t fileSize) {
+    const std::string command =
+        "'" + std::filesystem::read_symlink("/proc/self/exe").string() + "' --peak '" + path + "'";
+    FILE* child = popen(command.c_str(), "r");
+    if (child == nullptr) {
+        return -1;
+    }
+    unsigned long long bytes = 0;
+    const int got = std::fscanf(child, "%llu", &bytes);
+    const int status = pclose(child);
+    if (got != 1 || status != 0 || fileSize == 0) {
+        return -1;
+    }
+    return static_cast<double>(bytes) / static_cast<double>(fileSize);
+}
+
+int printPeakOf(const std::function<bool()>& load) {
+    resetPeak();
+    const uint64_t before = residentBytes();
+    const bool loaded = load();
+    const uint64_t after = peakBytes();
+    std::printf("%llu\n", static_cast<unsigned long long>(after > before ? after - before : 0));
+    return loaded ? 0 : 1;
+}
+
 void report(const std::string& job, double ours, const std::string& unit,
             const std::vector<std::pair<std::string, double>>& peers, double peakRatio) {
     std::printf("%-28s %12.2f %-6s", job.c_str(), ours, unit.c_str());

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +33,13 @@ template <typename Fn> double bestSeconds(int repeats, Fn&& fn) {
 // Peak resident memory of this process so far, in bytes (VmHWM); resetPeak starts a new window.
 uint64_t peakBytes();
 void resetPeak();
+
+// Peak memory of one load as a multiple of `fileSize`, or -1: this program is run again as
+// `PROGRAM --peak FILE`, whose main hands the load to printPeakOf. A child of its own, since
+// in this process the allocator would serve a small load from memory it already holds.
+double peakOfLoadInChild(const std::string& path, size_t fileSize);
+// The child's side: runs `load` once and prints the growth of the peak resident size.
+int printPeakOf(const std::function<bool()>& load);
 
 // Prints the human-readable row and the machine-readable BENCH line:
 // BENCH job=<name> ours=<n> unit=<u> [peer.<name>=<n> ...] [peak=<x>]
