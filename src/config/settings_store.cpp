@@ -1,6 +1,7 @@
 // The settings store: both INI files parsed into one map, re-parsed when a file's last-write
 // time changes, looked up through the fixed section order.
 #include "config/settings_store.h"
+#include "doc/plain_text.h"
 
 #include "config/ini_template.h"
 #include "doc/file_io.h"
@@ -246,8 +247,7 @@ void setSettingString(std::u16string_view key, std::u16string_view value) {
 }
 
 void setSettingInt(std::u16string_view key, int32_t value) {
-    const std::string digits = std::to_string(value);
-    setSettingString(key, std::u16string(digits.begin(), digits.end()));
+    setSettingString(key, decimalText(value));
 }
 
 std::u16string pluginIniPathFromModule() {

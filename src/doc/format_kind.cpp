@@ -1,5 +1,6 @@
 // Choosing the format a file is shown as: its extension, else its first non-blank character.
 #include "doc/format_kind.h"
+#include "doc/plain_text.h"
 
 #include "doc/text_encoding.h"
 #include "platform/platform.h"
@@ -17,25 +18,9 @@ constexpr const char16_t* XmlExtensions[] = {
     u"vbproj", u"vcxproj", u"props",    u"targets",    u"wsdl", u"plist", u"atom",
     u"dgml",   u"xlf",     u"xliff",    u"runsettings"};
 
-char16_t asciiLower(char16_t c) {
-    return (c >= u'A' && c <= u'Z') ? c + 32 : c;
-}
-
-bool equalsNoCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (asciiLower(a[i]) != asciiLower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 template <size_t N> bool inList(std::u16string_view extension, const char16_t* const (&list)[N]) {
     for (const char16_t* entry : list) {
-        if (equalsNoCase(extension, entry)) {
+        if (equalsAsciiNoCase(extension, entry)) {
             return true;
         }
     }

@@ -1,6 +1,7 @@
 // Decoding a file's bytes (marks, UTF-16 without a mark, the UTF-8 test, the ANSI code page, an
 // XML declaration) and encoding text back for saving.
 #include "doc/text_encoding.h"
+#include "doc/plain_text.h"
 
 #include "platform/platform.h"
 #include "platform/utf8_codec.h"
@@ -29,22 +30,6 @@ constexpr NamedCodePage CodePageNames[] = {
     {"euc-jp", 20932},      {"euc-kr", 51949},      {"gb2312", 936},        {"gbk", 936},
     {"gb18030", 54936},     {"big5", 950},
 };
-
-char16_t asciiLower(char16_t c) {
-    return (c >= u'A' && c <= u'Z') ? c + 32 : c;
-}
-
-bool equalsNoCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (asciiLower(a[i]) != asciiLower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 bool startsWith(const unsigned char* bytes, size_t length, const char* mark, size_t markLength) {
     return length >= markLength && std::memcmp(bytes, mark, markLength) == 0;
@@ -230,11 +215,11 @@ std::u16string decodeText(const char* bytes, size_t length, const DecodeOptions&
 
     if (!options.forcedEncoding.empty()) {
         encoding.name = options.forcedEncoding;
-        if (equalsNoCase(encoding.name, u"UTF-8") && utf8Mark) {
+        if (equalsAsciiNoCase(encoding.name, u"UTF-8") && utf8Mark) {
             encoding.hasBom = true;
             skip = 3;
-        } else if ((equalsNoCase(encoding.name, u"UTF-16LE") && leMark) ||
-                   (equalsNoCase(encoding.name, u"UTF-16BE") && beMark)) {
+        } else if ((equalsAsciiNoCase(encoding.name, u"UTF-16LE") && leMark) ||
+                   (equalsAsciiNoCase(encoding.name, u"UTF-16BE") && beMark)) {
             encoding.hasBom = true;
             skip = 2;
         }
@@ -295,7 +280,7 @@ std::u16string decodeText(const char* bytes, size_t length, const DecodeOptions&
 
 bool encodeText(std::u16string_view text, const TextEncoding& encoding, std::string& bytes) {
     bytes.clear();
-    if (equalsNoCase(encoding.name, u"UTF-8")) {
+    if (equalsAsciiNoCase(encoding.name, u"UTF-8")) {
         std::string body;
         if (!text.empty() &&
             !platform::textToBytes(platform::CodePageUtf8, text, false, body, nullptr)) {
@@ -307,15 +292,15 @@ bool encodeText(std::u16string_view text, const TextEncoding& encoding, std::str
         bytes += body;
         return true;
     }
-    const bool le = equalsNoCase(encoding.name, u"UTF-16LE");
-    if (le || equalsNoCase(encoding.name, u"UTF-16BE")) {
+    const bool le = equalsAsciiNoCase(encoding.name, u"UTF-16LE");
+    if (le || equalsAsciiNoCase(encoding.name, u"UTF-16BE")) {
         if (encoding.hasBom) {
             bytes = le ? "\xFF\xFE" : "\xFE\xFF";
         }
         appendUtf16(text, !le, bytes);
         return true;
     }
-    if (!equalsNoCase(encoding.name, u"ANSI")) {
+    if (!equalsAsciiNoCase(encoding.name, u"ANSI")) {
         return false;
     }
     if (text.empty()) {

@@ -1,5 +1,6 @@
 // JSONPath-style location paths of JSON nodes, and the way back from a path to its node.
 #include "json/json_path.h"
+#include "doc/plain_text.h"
 
 #include "platform/platform.h"
 
@@ -16,15 +17,6 @@ bool isPlainKey(std::u16string_view key) {
         if (c != u'_' && !platform::isAlnum(c))
             return false;
     return true;
-}
-
-std::u16string decimal(uint32_t value) {
-    std::u16string digits;
-    do {
-        digits.insert(digits.begin(), char16_t(u'0' + value % 10));
-        value /= 10;
-    } while (value != 0);
-    return digits;
 }
 
 int32_t childWithKey(const JsonDocument& document, int32_t node, std::u16string_view key) {
@@ -80,7 +72,7 @@ std::u16string jsonPath(const JsonDocument& document, int32_t node) {
                  sibling >= 0 && sibling != node;
                  sibling = document.nodes[size_t(sibling)].nextSibling)
                 ++position;
-            segments.push_back(u"[" + decimal(position) + u"]");
+            segments.push_back(u"[" + decimalText(position) + u"]");
         }
         node = record.parent;
     }

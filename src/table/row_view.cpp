@@ -1,5 +1,6 @@
 // RowView: filter parsing and testing, the locale-free number test and the stable sort.
 #include "table/row_view.h"
+#include "doc/plain_text.h"
 
 #include "csv/csv_model.h"
 #include "platform/platform.h"
@@ -551,10 +552,7 @@ std::u16string RowView::columnTitle(int32_t column) const {
             return title;
         }
     }
-    std::u16string title = u"Column ";
-    const std::string number = std::to_string(int64_t{column} + 1);
-    title.append(number.begin(), number.end());
-    return title;
+    return u"Column " + decimalText(int64_t{column} + 1);
 }
 
 } // namespace mv

@@ -1,5 +1,6 @@
 // Cell texts and titles of the grid, and the recognition of numbers for decimal alignment.
 #include "ui/cell_text.h"
+#include "doc/plain_text.h"
 
 #include "table/row_view.h"
 #include "ui/viewer_state.h"
@@ -13,8 +14,7 @@ std::u16string gridCellText(const ViewerState& state, int32_t visibleRow, int32_
         return {};
     }
     if (state.showLineNumbers && gridColumn == 0) {
-        const std::string digits = std::to_string(static_cast<int64_t>(visibleRow) + 1);
-        return std::u16string(digits.begin(), digits.end());
+        return decimalText(int64_t{visibleRow} + 1);
     }
     return state.rowView->visibleCellText(visibleRow, state.modelColumn(gridColumn));
 }

@@ -1,5 +1,6 @@
 // Grid columns: titles and measured widths, decimal-alignment measurement, sorting and hiding.
 #include "ui/columns.h"
+#include "doc/plain_text.h"
 
 #include "config/settings_store.h"
 #include "table/row_view.h"
@@ -37,11 +38,6 @@ int textWidth(HDC dc, std::u16string_view text) {
         return 0;
     }
     return size.cx;
-}
-
-std::u16string decimalText(int64_t value) {
-    const std::string digits = std::to_string(value);
-    return std::u16string(digits.begin(), digits.end());
 }
 
 int32_t sampleCountFor(const ViewerState& state) {

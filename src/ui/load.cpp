@@ -1,6 +1,7 @@
 // The viewer's side of loading: settings snapshot and start, completion, and the synchronous
 // reload.
 #include "ui/load.h"
+#include "doc/plain_text.h"
 
 #include "config/settings_store.h"
 #include "csv/csv_model.h"
@@ -28,35 +29,10 @@
 namespace mv {
 namespace {
 
-std::u16string decimal(long long value) {
-    std::string digits = std::to_string(value);
-    return std::u16string(digits.begin(), digits.end());
-}
-
-bool equalsIgnoringCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        char16_t x = a[i];
-        char16_t y = b[i];
-        if (x >= u'A' && x <= u'Z') {
-            x = static_cast<char16_t>(x - u'A' + u'a');
-        }
-        if (y >= u'A' && y <= u'Z') {
-            y = static_cast<char16_t>(y - u'A' + u'a');
-        }
-        if (x != y) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The setting `default-column-delimiter`: "TAB" (any case) and the two characters \t mean a tab.
 std::u16string configuredDelimiter() {
     std::u16string value = getSettingString(u"default-column-delimiter", u"");
-    if (equalsIgnoringCase(value, u"TAB") || value == u"\\t") {
+    if (equalsAsciiNoCase(value, u"TAB") || value == u"\\t") {
         value = u"\t";
     }
     return value;
@@ -165,7 +141,7 @@ void installDocument(ViewerState& state, detail::LoadedDoc& doc) {
     }
     state.loaded = true;
     buildDataView(state);
-    if (equalsIgnoringCase(getSettingString(u"default-tab", u"data"), u"source")) {
+    if (equalsAsciiNoCase(getSettingString(u"default-tab", u"data"), u"source")) {
         switchTab(state, TAB_SOURCE);
     }
     updateStatusBar(state);
@@ -180,8 +156,8 @@ std::u16string loadingLabelText(const std::u16string& path, long long size) {
     text += slash == std::u16string::npos ? path : path.substr(slash + 1);
     if (size >= 0) {
         const unsigned long long tenths = (static_cast<unsigned long long>(size) * 10) >> 20;
-        text += u" (" + decimal(static_cast<long long>(tenths / 10)) + u"." +
-                decimal(static_cast<long long>(tenths % 10)) + u" MB)";
+        text += u" (" + decimalText(static_cast<long long>(tenths / 10)) + u"." +
+                decimalText(static_cast<long long>(tenths % 10)) + u" MB)";
     }
     text += u'\u2026';
     return text;

@@ -1,5 +1,6 @@
 // The five status-bar texts, rebuilt from the viewer's state on every call.
 #include "ui/status_bar.h"
+#include "doc/plain_text.h"
 
 #include "csv/csv_model.h"
 #include "table/json_table_view.h"
@@ -21,11 +22,6 @@ namespace mv {
 namespace {
 
 constexpr int kPartEdges[5] = {110, 280, 480, 630, -1};
-
-std::u16string count(long long value) {
-    const std::string digits = std::to_string(value);
-    return std::u16string(digits.begin(), digits.end());
-}
 
 bool documentModified(const ViewerState& state) {
     if (state.xmlDocument) {
@@ -50,13 +46,14 @@ std::u16string encodingText(const ViewerState& state) {
 }
 
 std::u16string rowCounts(const ViewerState& state, long long total) {
-    return u" Rows: " + count(state.rowView->visibleRowCount()) + u"/" + count(total);
+    return u" Rows: " + decimalText(state.rowView->visibleRowCount()) + u"/" + decimalText(total);
 }
 
 std::u16string positionAndEditState(const ViewerState& state) {
     std::u16string text;
     if (state.currentRow >= 0 && state.currentColumn >= 0) {
-        text = u" " + count(state.currentRow + 1) + u":" + count(state.currentColumn + 1);
+        text =
+            u" " + decimalText(state.currentRow + 1) + u":" + decimalText(state.currentColumn + 1);
     }
     const bool modified = documentModified(state);
     if (state.editMode) {
@@ -103,7 +100,7 @@ void outlineTexts(const ViewerState& state, StatusTexts& texts) {
     texts[4] = positionAndEditState(state);
     const RecordArray records = recordArray(state);
     if (records.node >= 0 && records.count >= 5) {
-        texts[4] += u"   " + count(records.count) + u" records: Ctrl+T for table";
+        texts[4] += u"   " + decimalText(records.count) + u" records: Ctrl+T for table";
     }
 }
 
@@ -113,7 +110,7 @@ void csvTexts(const ViewerState& state, StatusTexts& texts) {
     const std::u16string shown =
         delimiter == u'\t' ? std::u16string(u"TAB") : std::u16string(1, delimiter);
     texts[1] = state.delimiterAuto ? u" Delimiter: Auto (" + shown + u")" : u" Delimiter: " + shown;
-    const std::u16string hidden = count(model.hiddenCommentCount());
+    const std::u16string hidden = decimalText(model.hiddenCommentCount());
     if (state.commentsAuto) {
         texts[2] = u" Comments: auto (" + hidden + u")";
     } else if (state.commentsMode == 1) {

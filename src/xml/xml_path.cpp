@@ -1,5 +1,6 @@
 // XPath-style location paths of XML nodes, built by walking up the parent links.
 #include "xml/xml_path.h"
+#include "doc/plain_text.h"
 
 #include <string>
 #include <vector>
@@ -43,10 +44,7 @@ std::u16string xPath(const XmlDocument& document, int32_t node) {
         std::u16string segment = u"/";
         segment += name;
         if (sameNamed >= 2) {
-            const std::string digits = std::to_string(position);
-            segment += u'[';
-            segment.append(digits.begin(), digits.end());
-            segment += u']';
+            segment += u'[' + decimalText(position) + u']';
         }
         segments.push_back(std::move(segment));
     }

@@ -1,6 +1,8 @@
 // The `mirovel` command line: the parsed invocation and one entry point per format.
 #pragma once
 
+#include "doc/plain_text.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -35,7 +37,6 @@ void writeOut(std::u16string_view text);
 void writeErr(std::u16string_view text);
 // A cell or outline field as `table` and `outline` print it: \\, \t, \r, \n escaped.
 std::u16string escapeField(std::u16string_view text);
-std::u16string decimal(int64_t value);
 // The `encoding`, `bom` and `codepage` lines that open every format's `info` after its format.
 std::u16string encodingLines(const TextEncoding& encoding);
 // A failed load's sentence on stderr; a loader that gave none gets the general one.

@@ -54,9 +54,9 @@ int info(const CsvModel& model) {
     const char16_t delimiter = model.delimiter();
     out += u"delimiter: " +
            (delimiter == u'\t' ? std::u16string(u"TAB") : std::u16string(1, delimiter)) + u"\n";
-    out += u"rows: " + decimal(model.rowCount()) + u"\n";
-    out += u"columns: " + decimal(model.columnCount()) + u"\n";
-    out += u"hidden-comments: " + decimal(model.hiddenCommentCount()) + u"\n";
+    out += u"rows: " + decimalText(model.rowCount()) + u"\n";
+    out += u"columns: " + decimalText(model.columnCount()) + u"\n";
+    out += u"hidden-comments: " + decimalText(model.hiddenCommentCount()) + u"\n";
     writeOut(out);
     return ExitOk;
 }

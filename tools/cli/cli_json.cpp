@@ -30,10 +30,11 @@ struct JsonFormat {
     }
 
     static std::u16string infoLines(const JsonDocument& doc) {
-        std::u16string out = u"nodes: " + decimal(static_cast<int64_t>(doc.nodes.size())) + u"\n";
+        std::u16string out =
+            u"nodes: " + decimalText(static_cast<int64_t>(doc.nodes.size())) + u"\n";
         out += u"root-kind: " + typeName(doc, doc.root) + u"\n";
-        out += u"json-lines: " + decimal(doc.jsonLines ? 1 : 0) + u"\n";
-        out += u"malformed: " + decimal(doc.malformed ? 1 : 0) + u"\n";
+        out += u"json-lines: " + decimalText(doc.jsonLines ? 1 : 0) + u"\n";
+        out += u"malformed: " + decimalText(doc.malformed ? 1 : 0) + u"\n";
         return out;
     }
 

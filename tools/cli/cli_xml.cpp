@@ -30,9 +30,10 @@ struct XmlFormat {
     }
 
     static std::u16string infoLines(const XmlDocument& doc) {
-        std::u16string out = u"nodes: " + decimal(static_cast<int64_t>(doc.nodes.size())) + u"\n";
-        out += u"attributes: " + decimal(static_cast<int64_t>(doc.attributes.size())) + u"\n";
-        out += u"malformed: " + decimal(doc.malformed ? 1 : 0) + u"\n";
+        std::u16string out =
+            u"nodes: " + decimalText(static_cast<int64_t>(doc.nodes.size())) + u"\n";
+        out += u"attributes: " + decimalText(static_cast<int64_t>(doc.attributes.size())) + u"\n";
+        out += u"malformed: " + decimalText(doc.malformed ? 1 : 0) + u"\n";
         return out;
     }
 

@@ -59,14 +59,9 @@ std::u16string escapeField(std::u16string_view text) {
     return out;
 }
 
-std::u16string decimal(int64_t value) {
-    const std::string digits = std::to_string(value);
-    return std::u16string(digits.begin(), digits.end());
-}
-
 std::u16string encodingLines(const TextEncoding& encoding) {
-    return u"encoding: " + encoding.name + u"\nbom: " + decimal(encoding.hasBom ? 1 : 0) +
-           u"\ncodepage: " + decimal(encoding.codePage) + u"\n";
+    return u"encoding: " + encoding.name + u"\nbom: " + decimalText(encoding.hasBom ? 1 : 0) +
+           u"\ncodepage: " + decimalText(encoding.codePage) + u"\n";
 }
 
 void reportLoadError(std::u16string_view error) {
