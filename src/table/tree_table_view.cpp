@@ -691,7 +691,6 @@ std::u16string_view collapsedView(std::u16string_view text, std::u16string& scra
 std::u16string_view TreeTableView::labelView(int32_t node, int32_t subIndex,
                                              const std::vector<int32_t>* positions,
                                              std::u16string& scratch) const {
-    const std::u16string_view none;
     if (json_ != nullptr) {
         const JsonNode& n = json_->nodes[static_cast<size_t>(node)];
         if (n.hasKey) {
@@ -723,19 +722,7 @@ std::u16string_view TreeTableView::labelView(int32_t node, int32_t subIndex,
     if (node == xml_->root) {
         return xml_->malformed ? u"<<malformed>>" : u"#document";
     }
-    const XmlNode& n = xml_->nodes[static_cast<size_t>(node)];
-    switch (n.kind) {
-    case XmlKind::Document:
-        return u"#DOCUMENT";
-    case XmlKind::Text:
-        return u"#TEXT";
-    case XmlKind::Comment:
-        return u"#COMMENT";
-    case XmlKind::Cdata:
-        return u"#CDATA";
-    default:
-        return n.nameLength > 0 ? text.substr(n.nameStart, n.nameLength) : none;
-    }
+    return nodeNameView(*xml_, node);
 }
 
 std::u16string_view TreeTableView::valueView(int32_t node, int32_t subIndex,

@@ -892,11 +892,12 @@ std::u16string rawName(const XmlDocument& document, int32_t node) {
     return detail::range(document, n.nameStart, n.nameLength);
 }
 
-std::u16string nodeName(const XmlDocument& document, int32_t node) {
+std::u16string_view nodeNameView(const XmlDocument& document, int32_t node) {
     if (!detail::validNode(document, node)) {
         return {};
     }
-    switch (document.nodes[static_cast<size_t>(node)].kind) {
+    const XmlNode& n = document.nodes[static_cast<size_t>(node)];
+    switch (n.kind) {
     case XmlKind::Document:
         return u"#DOCUMENT";
     case XmlKind::Text:
@@ -906,8 +907,15 @@ std::u16string nodeName(const XmlDocument& document, int32_t node) {
     case XmlKind::Cdata:
         return u"#CDATA";
     default:
-        return rawName(document, node);
+        if (n.nameStart > document.text.size()) {
+            return {};
+        }
+        return std::u16string_view(document.text).substr(n.nameStart, n.nameLength);
     }
+}
+
+std::u16string nodeName(const XmlDocument& document, int32_t node) {
+    return std::u16string(nodeNameView(document, node));
 }
 
 std::u16string attributeName(const XmlDocument& document, int32_t attribute) {

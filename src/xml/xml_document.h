@@ -68,6 +68,8 @@ bool parseXmlText(XmlDocument& document, std::u16string text);
 
 // "#DOCUMENT", "#TEXT", "#COMMENT", "#CDATA", else the raw name (empty for a DOCTYPE).
 std::u16string nodeName(const XmlDocument& document, int32_t node);
+// The same as a view into the document (or of a static text), for callers that only look.
+std::u16string_view nodeNameView(const XmlDocument& document, int32_t node);
 // The exact text of the name range.
 std::u16string rawName(const XmlDocument& document, int32_t node);
 std::u16string attributeName(const XmlDocument& document, int32_t attribute);
