@@ -1,10 +1,10 @@
 // The settings store: both INI files parsed into one map, re-parsed when a file's last-write
 // time changes, looked up through the fixed section order.
 #include "config/settings_store.h"
-#include "doc/plain_text.h"
 
 #include "config/ini_template.h"
 #include "doc/file_io.h"
+#include "doc/plain_text.h"
 #include "doc/text_encoding.h"
 #include "platform/platform.h"
 

@@ -1,7 +1,7 @@
 // Choosing the format a file is shown as: its extension, else its first non-blank character.
 #include "doc/format_kind.h"
-#include "doc/plain_text.h"
 
+#include "doc/plain_text.h"
 #include "doc/text_encoding.h"
 #include "platform/platform.h"
 

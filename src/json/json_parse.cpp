@@ -2,6 +2,7 @@
 #include "json/json_document.h"
 
 #include "doc/file_io.h"
+#include "doc/plain_text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -591,19 +592,7 @@ bool extensionSelectsLines(std::u16string_view path) {
     if (dot == std::u16string_view::npos)
         return false;
     const std::u16string_view extension = path.substr(dot);
-    auto equalsNoCase = [&](std::u16string_view expected) {
-        if (extension.size() != expected.size())
-            return false;
-        for (size_t i = 0; i < expected.size(); ++i) {
-            char16_t c = extension[i];
-            if (c >= u'A' && c <= u'Z')
-                c = char16_t(c - u'A' + u'a');
-            if (c != expected[i])
-                return false;
-        }
-        return true;
-    };
-    return equalsNoCase(u".jsonl") || equalsNoCase(u".ndjson");
+    return equalsAsciiNoCase(extension, u".jsonl") || equalsAsciiNoCase(extension, u".ndjson");
 }
 
 // Every node but the root follows an opening bracket or a comma (and, in JSON Lines, a line

@@ -1,8 +1,8 @@
 // RowView: filter parsing and testing, the locale-free number test and the stable sort.
 #include "table/row_view.h"
-#include "doc/plain_text.h"
 
 #include "csv/csv_model.h"
+#include "doc/plain_text.h"
 #include "platform/platform.h"
 
 #include <charconv>

@@ -1,8 +1,8 @@
 // Grid columns: titles and measured widths, decimal-alignment measurement, sorting and hiding.
 #include "ui/columns.h"
-#include "doc/plain_text.h"
 
 #include "config/settings_store.h"
+#include "doc/plain_text.h"
 #include "table/row_view.h"
 #include "table/tree_table_view.h"
 #include "ui/cell_text.h"

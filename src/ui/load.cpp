@@ -1,12 +1,12 @@
 // The viewer's side of loading: settings snapshot and start, completion, and the synchronous
 // reload.
 #include "ui/load.h"
-#include "doc/plain_text.h"
 
 #include "config/settings_store.h"
 #include "csv/csv_model.h"
 #include "doc/file_io.h"
 #include "doc/loader.h"
+#include "doc/plain_text.h"
 #include "platform/platform.h"
 #include "table/json_table_view.h"
 #include "table/row_view.h"

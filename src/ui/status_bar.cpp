@@ -1,8 +1,8 @@
 // The five status-bar texts, rebuilt from the viewer's state on every call.
 #include "ui/status_bar.h"
-#include "doc/plain_text.h"
 
 #include "csv/csv_model.h"
+#include "doc/plain_text.h"
 #include "table/json_table_view.h"
 #include "table/record_array.h"
 #include "table/row_view.h"
