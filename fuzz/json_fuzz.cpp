@@ -42,6 +42,24 @@ void checkSameTree(const mv::JsonDocument& a, const mv::JsonDocument& b) {
     }
 }
 
+// A member named like an earlier member of its object, on the way from `node` to the root: a
+// path names the first of such members, so it cannot reach this one.
+bool followsSameNamedMember(const mv::JsonDocument& doc, int32_t node) {
+    for (; node >= 0; node = doc.nodes[static_cast<size_t>(node)].parent) {
+        const mv::JsonNode& n = doc.nodes[static_cast<size_t>(node)];
+        if (!n.hasKey || n.parent < 0)
+            continue;
+        const std::u16string key = mv::keyText(doc, node);
+        for (int32_t sibling = doc.nodes[static_cast<size_t>(n.parent)].firstChild;
+             sibling >= 0 && sibling != node;
+             sibling = doc.nodes[static_cast<size_t>(sibling)].nextSibling) {
+            if (mv::keyText(doc, sibling) == key)
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -66,8 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)mv::typeName(doc, node);
         const std::u16string path = mv::jsonPath(doc, node);
         const bool reachable = node == doc.root || n.parent >= 0;
-        if (reachable)
-            check(mv::nodeAtJsonPath(doc, path) >= 0);
+        if (!reachable)
+            continue;
+        // A path leads back to its node, or to the node whose path it equally is.
+        const int32_t found = mv::nodeAtJsonPath(doc, path);
+        if (found != node)
+            check(followsSameNamedMember(doc, node) &&
+                  (found < 0 || mv::jsonPath(doc, found) == path));
     }
 
     // Edit a few scalars with texts of the right kind; the written document must still parse.
