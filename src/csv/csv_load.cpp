@@ -14,13 +14,9 @@ std::unique_ptr<CsvModel> loadCsvDocument(std::u16string_view path, int64_t size
     try {
         std::u16string text;
         TextEncoding encoding;
-        {
-            std::string bytes;
-            if (!readWholeFile(path, sizeLimit, bytes, error)) {
-                return nullptr;
-            }
-            text = decodeText(bytes.data(), bytes.size(), decodeOptions, encoding);
-        } // the raw bytes go before the record index is built
+        if (!readDecodedFile(path, sizeLimit, decodeOptions, text, encoding, error)) {
+            return nullptr;
+        }
         auto model = std::make_unique<CsvModel>();
         model->setEncoding(encoding);
         if (!model->parse(std::move(text), options)) {

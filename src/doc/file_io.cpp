@@ -1,11 +1,14 @@
-// Reading files whole under the size limits, the limit texts, and the write through a
-// temporary file in the target's folder.
+// Reading files whole under the size limits (as bytes, or decoded as they are read), the limit
+// texts, and the write through a temporary file in the target's folder.
 #include "doc/file_io.h"
 
 #include "config/settings_store.h"
 #include "platform/platform.h"
+#include "platform/utf8_codec.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 namespace mv {
@@ -16,6 +19,10 @@ constexpr int64_t HardLimit = 2147483647;
 constexpr int64_t MinDefaultLimit = 500000000;
 constexpr int64_t MaxDefaultLimit = 1073741824;
 constexpr uint32_t MaxReadChunk = 64u * 1024 * 1024;
+// readDecodedFile streams files from this size on, in pieces of this many bytes: a piece stays
+// in the cache between its read and its decode.
+constexpr size_t StreamedFrom = 4u * 1024 * 1024;
+constexpr size_t StreamPiece = 1u * 1024 * 1024;
 
 std::u16string ascii(const char* text) {
     std::u16string out;
@@ -71,19 +78,23 @@ std::u16string formatByteSize(int64_t size) {
     return ascii(buffer);
 }
 
-bool readWholeFile(std::u16string_view path, int64_t limit, std::string& bytes,
-                   std::u16string& error) {
-    bytes.clear();
+namespace {
+
+// The checks every whole-file read starts with: the sentences of readWholeFile, in its order;
+// the file comes back closed when one of them fails.
+platform::File openForWholeRead(std::u16string_view path, int64_t limit, int64_t& size,
+                                std::u16string& error) {
     error.clear();
+    size = 0;
     platform::File file = platform::File::open(path, platform::File::Mode::Read);
     if (!file.isOpen()) {
         error = u"The file could not be opened.";
-        return false;
+        return file;
     }
-    int64_t size = 0;
     if (!file.size(size) || size < 0) {
         error = u"The file size could not be determined.";
-        return false;
+        file.close();
+        return file;
     }
     if (limit >= 1 && size > limit) {
         error = u"The file could not be loaded because it exceeds the configured size "
@@ -91,11 +102,43 @@ bool readWholeFile(std::u16string_view path, int64_t limit, std::string& bytes,
                 formatByteSize(size) + u"\r\nLimit: " + formatByteSize(limit) +
                 u"\r\n\r\nRaise max-file-size in mirovel.ini to open it (memory use peaks at "
                 u"roughly 4x the file size).";
-        return false;
+        file.close();
+        return file;
     }
     if (size > HardLimit) {
         error = u"The file is too large for this plugin.\r\nFile size: " + formatByteSize(size) +
                 u"\r\nHard limit: " + formatByteSize(HardLimit);
+        file.close();
+        return file;
+    }
+    return file;
+}
+
+// Reads exactly `count` bytes; the file ending early is the read failure.
+bool readFilePiece(platform::File& file, char* buffer, size_t count, std::u16string& error) {
+    size_t done = 0;
+    while (done < count) {
+        const size_t remaining = count - done;
+        const uint32_t ask =
+            remaining > MaxReadChunk ? MaxReadChunk : static_cast<uint32_t>(remaining);
+        uint32_t got = 0;
+        if (!file.read(buffer + done, ask, got) || got == 0) {
+            error = u"The file could not be read.";
+            return false;
+        }
+        done += got;
+    }
+    return true;
+}
+
+} // namespace
+
+bool readWholeFile(std::u16string_view path, int64_t limit, std::string& bytes,
+                   std::u16string& error) {
+    bytes.clear();
+    int64_t size = 0;
+    platform::File file = openForWholeRead(path, limit, size, error);
+    if (!file.isOpen()) {
         return false;
     }
     try {
@@ -106,19 +149,88 @@ bool readWholeFile(std::u16string_view path, int64_t limit, std::string& bytes,
         error = u"The file could not be loaded.";
         return false;
     }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const size_t remaining = bytes.size() - done;
-        const uint32_t ask =
-            remaining > MaxReadChunk ? MaxReadChunk : static_cast<uint32_t>(remaining);
-        uint32_t got = 0;
-        if (!file.read(&bytes[done], ask, got) || got == 0) {
-            bytes = std::string();
-            error = u"The file could not be read.";
+    if (!readFilePiece(file, bytes.data(), bytes.size(), error)) {
+        bytes = std::string();
+        return false;
+    }
+    return true;
+}
+
+bool readDecodedFile(std::u16string_view path, int64_t limit, const DecodeOptions& options,
+                     std::u16string& text, TextEncoding& encoding, std::u16string& error) {
+    text.clear();
+    int64_t size = 0;
+    platform::File file = openForWholeRead(path, limit, size, error);
+    if (!file.isOpen()) {
+        return false;
+    }
+    const auto whole = [&](std::string bytes, size_t have) {
+        // Everything but well-formed UTF-8 without a byte-order mark, and small files, take
+        // the plain path: read it all, decode it all.
+        bytes.resize(static_cast<size_t>(size));
+        if (!readFilePiece(file, bytes.data() + have, bytes.size() - have, error)) {
             return false;
         }
-        done += got;
+        text = decodeText(bytes.data(), bytes.size(), options, encoding);
+        return true;
+    };
+    if (size < int64_t{StreamedFrom} || !options.forcedEncoding.empty()) {
+        return whole(std::string(), 0);
     }
+
+    // The first piece decides as decodeText would: a byte-order mark or a zero byte among the
+    // first two (UTF-16 without a mark) leaves the streamed path.
+    std::string piece(StreamPiece, '\0');
+    if (!readFilePiece(file, piece.data(), piece.size(), error)) {
+        return false;
+    }
+    const auto* head = reinterpret_cast<const unsigned char*>(piece.data());
+    const bool marked = (head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) ||
+                        (head[0] == 0xFF && head[1] == 0xFE) ||
+                        (head[0] == 0xFE && head[1] == 0xFF);
+    if (marked || head[0] == 0 || head[1] == 0) {
+        return whole(std::move(piece), StreamPiece);
+    }
+
+    // Strict UTF-8, decoded piece by piece as it is read, so that the bytes are never held
+    // whole: a character cut at a piece's end moves to the front of the next piece.
+    text.reserve(static_cast<size_t>(size));
+    size_t consumed = 0; // bytes of the file read so far
+    size_t carried = 0;  // bytes at the start of `piece` from the piece before
+    size_t filled = piece.size();
+    consumed = filled;
+    while (true) {
+        const bool last = consumed == static_cast<size_t>(size);
+        const size_t complete =
+            last ? filled : platform::detail::completeUtf8Prefix(piece.data(), filled);
+        if (!platform::detail::appendUtf8Strict(piece.data(), complete, text)) {
+            // Not UTF-8 after all: the bytes are read again from the start and decoded whole,
+            // exactly as the plain path would have done.
+            text = std::u16string();
+            piece = std::string();
+            file.close();
+            file = openForWholeRead(path, limit, size, error);
+            if (!file.isOpen()) {
+                return false;
+            }
+            return whole(std::string(), 0);
+        }
+        if (last) {
+            break;
+        }
+        carried = filled - complete;
+        std::memmove(piece.data(), piece.data() + complete, carried);
+        const size_t ask = std::min(piece.size() - carried, static_cast<size_t>(size) - consumed);
+        if (!readFilePiece(file, piece.data() + carried, ask, error)) {
+            text = std::u16string();
+            return false;
+        }
+        consumed += ask;
+        filled = carried + ask;
+    }
+    encoding.name = u"UTF-8";
+    encoding.hasBom = false;
+    encoding.codePage = options.ansiCodePage;
     return true;
 }
 

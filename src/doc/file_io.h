@@ -2,6 +2,8 @@
 // file.
 #pragma once
 
+#include "doc/text_encoding.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +20,11 @@ std::u16string formatByteSize(int64_t size);
 // `bytes` is empty and `error` holds one fixed sentence.
 bool readWholeFile(std::u16string_view path, int64_t limit, std::string& bytes,
                    std::u16string& error);
+// readWholeFile and decodeText in one, with their results and sentences. A file that decodes as
+// UTF-8 without a byte-order mark is read in pieces and decoded as they arrive, so that its
+// bytes are never held whole; any other file is read whole, then decoded.
+bool readDecodedFile(std::u16string_view path, int64_t limit, const DecodeOptions& options,
+                     std::u16string& text, TextEncoding& encoding, std::u16string& error);
 // Replaces the file at `path` by exactly `bytes` through a temporary file in the same folder.
 bool writeFileSafely(std::u16string_view path, std::string_view bytes);
 

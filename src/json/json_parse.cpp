@@ -707,12 +707,10 @@ bool parseJsonText(JsonDocument& document, std::u16string text, bool jsonLines, 
 std::unique_ptr<JsonDocument> loadJsonDocument(std::u16string_view path, int64_t maxFileSize,
                                                int32_t parseMode, const DecodeOptions& options,
                                                std::u16string& error) {
-    std::string bytes;
-    if (!readWholeFile(path, maxFileSize, bytes, error))
-        return nullptr;
     auto document = std::make_unique<JsonDocument>();
-    std::u16string text = decodeText(bytes.data(), bytes.size(), options, document->encoding);
-    std::string().swap(bytes); // the raw bytes are not needed once decoded
+    std::u16string text;
+    if (!readDecodedFile(path, maxFileSize, options, text, document->encoding, error))
+        return nullptr;
 
     const bool linesByExtension = detail::extensionSelectsLines(path);
     if (parseJsonText(*document, std::move(text), linesByExtension, parseMode))

@@ -536,6 +536,12 @@ std::u16string utf8ToText(const char* bytes, size_t length) {
 }
 
 bool utf8ToTextStrict(const char* bytes, size_t length, std::u16string& text) {
+    text.clear();
+    text.reserve(length);
+    return appendUtf8Strict(bytes, length, text);
+}
+
+bool appendUtf8Strict(const char* bytes, size_t length, std::u16string& text) {
     // The text is built from chunks decoded into a buffer on the stack: appending a chunk from
     // the cache writes each unit to memory once, where sizing the string first would write the
     // whole output twice (the zero fill, then the decoded units).
@@ -544,8 +550,6 @@ bool utf8ToTextStrict(const char* bytes, size_t length, std::u16string& text) {
 #if MV_UTF8_BLOCKS
     const BlockTables* blocks = __builtin_cpu_supports("ssse3") ? &blockTables() : nullptr;
 #endif
-    text.clear();
-    text.reserve(length);
     size_t i = 0;
     while (i < length) {
         size_t o = 0;
@@ -560,6 +564,20 @@ bool utf8ToTextStrict(const char* bytes, size_t length, std::u16string& text) {
         text.append(buffer, o);
     }
     return true;
+}
+
+size_t completeUtf8Prefix(const char* bytes, size_t length) {
+    // A character is at most four bytes, so only the last three can start one that is cut off.
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes);
+    for (size_t back = 1; back <= 3 && back <= length; ++back) {
+        const unsigned char c = in[length - back];
+        if ((c & 0xC0) == 0x80) {
+            continue; // a continuation byte: its lead is further back
+        }
+        const size_t needed = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return needed > back ? length - back : length;
+    }
+    return length;
 }
 
 std::string textToUtf8(std::u16string_view text) {

@@ -16,6 +16,13 @@ std::u16string utf8ToText(const char* bytes, size_t length);
 // Decodes strictly well-formed UTF-8 into `text` and returns true; returns false (with `text`
 // unspecified) at the first ill-formed sequence.
 bool utf8ToTextStrict(const char* bytes, size_t length, std::u16string& text);
+// The same, appending to `text`: well-formed UTF-8 decoded piece by piece, each piece ending
+// where a character ends, gives the text of the whole. On false the appended part is unspecified.
+bool appendUtf8Strict(const char* bytes, size_t length, std::u16string& text);
+// The length of the longest prefix that does not end inside a character whose lead byte promises
+// more bytes than remain; the rest (at most three bytes) belongs to the next piece. Bytes that are
+// ill-formed anyway are left for the decoder to refuse.
+size_t completeUtf8Prefix(const char* bytes, size_t length);
 
 // UTF-16 to UTF-8 as WideCharToMultiByte(65001, 0) does it: a lone surrogate becomes U+FFFD.
 std::string textToUtf8(std::u16string_view text);

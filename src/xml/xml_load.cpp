@@ -11,15 +11,12 @@ std::unique_ptr<XmlDocument> loadXmlDocument(std::u16string_view path, int64_t m
                                              const DecodeOptions& options, std::u16string& error) {
     error.clear();
     try {
-        std::string bytes;
-        if (!readWholeFile(path, maxFileSize, bytes, error)) {
+        auto document = std::make_unique<XmlDocument>();
+        document->root = -1;
+        std::u16string text;
+        if (!readDecodedFile(path, maxFileSize, options, text, document->encoding, error)) {
             return nullptr;
         }
-        auto document = std::make_unique<XmlDocument>();
-        document->encoding.name = u"UTF-8";
-        document->root = -1;
-        std::u16string text = decodeText(bytes.data(), bytes.size(), options, document->encoding);
-        std::string().swap(bytes); // the raw bytes are not needed once decoded
         if (!parseXmlText(*document, std::move(text))) {
             error = u"Not a valid XML document";
             return nullptr;

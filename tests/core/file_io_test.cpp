@@ -1,4 +1,5 @@
-// Reading whole files under the limits, the size texts and the safe write on its failure paths.
+// Reading whole files under the limits, whole or decoded as they are read, the size texts and the
+// safe write on its failure paths.
 #include "config/settings_store.h"
 #include "doc/file_io.h"
 #include "platform/platform.h"
@@ -107,6 +108,74 @@ TEST(ReadWholeFile, HardCeiling) {
     EXPECT_FALSE(mv::readWholeFile(path, 1000, bytes, error));
     EXPECT_EQ(error.substr(0, std::u16string(LimitSentence).size()), LimitSentence);
     fs::resize_file(toPath(path), 0, ec);
+}
+
+// The streamed read must give what reading whole and decoding gives, whatever the bytes: the
+// files are larger than the size from which reads are streamed and put characters across the
+// ends of the 1 MiB pieces.
+TEST(ReadDecodedFile, EqualsReadingWholeThenDecoding) {
+    const size_t piece = 1 << 20;
+    const std::string filler(5 * piece + 123, 'a');
+    const auto at = [&](std::string text, size_t offset, const std::string& insert) {
+        text.replace(offset, insert.size(), insert);
+        return text;
+    };
+    const std::string emoji = "\xF0\x9F\x98\x80"; // U+1F600
+    const std::string euro = "\xE2\x82\xAC";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::u16string forced;
+    };
+    const Case cases[] = {
+        {"ascii", filler, u""},
+        {"4-byte across a piece end, 1 byte before", at(filler, piece - 1, emoji), u""},
+        {"4-byte across a piece end, 3 bytes before", at(filler, piece - 3, emoji), u""},
+        {"3-byte across the second piece end", at(filler, 2 * piece - 2, euro), u""},
+        {"2-byte ending a piece", at(filler, piece - 2, "\xC3\xA9"), u""},
+        {"cut character at the very end", filler + "\xE2\x82", u""},
+        {"ANSI byte in the fourth piece", at(filler, 3 * piece + 17, "\xE9"), u""},
+        {"stray continuation after a piece end", at(filler, piece, "\x80"), u""},
+        {"encoded surrogate (lenient UTF-8)", at(filler, piece + 5, "\xED\xA0\x80"), u""},
+        {"byte-order mark", "\xEF\xBB\xBF" + filler, u""},
+        {"UTF-16LE without a mark", at(filler, 1, std::string(1, '\0')), u""},
+        {"forced code page", at(filler, 10, "\xE9"), u"UTF-8"},
+        {"small file", "caf\xC3\xA9", u""},
+    };
+    TempDir dir;
+    const std::u16string path = dir.file(u"big.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(mv::test::writeBytes(path, c.bytes));
+        mv::DecodeOptions options;
+        options.forcedEncoding = c.forced;
+        options.ansiCodePage = 1252;
+        std::string bytes;
+        std::u16string error;
+        ASSERT_TRUE(mv::readWholeFile(path, 0, bytes, error));
+        mv::TextEncoding expected;
+        const std::u16string wholeText =
+            mv::decodeText(bytes.data(), bytes.size(), options, expected);
+
+        std::u16string text = u"old";
+        mv::TextEncoding encoding;
+        ASSERT_TRUE(mv::readDecodedFile(path, 0, options, text, encoding, error));
+        EXPECT_TRUE(error.empty());
+        EXPECT_TRUE(text == wholeText);
+        EXPECT_EQ(encoding.name, expected.name);
+        EXPECT_EQ(encoding.hasBom, expected.hasBom);
+        EXPECT_EQ(encoding.codePage, expected.codePage);
+    }
+
+    // The same sentences as the whole read.
+    std::u16string text;
+    mv::TextEncoding encoding;
+    std::u16string error;
+    EXPECT_FALSE(mv::readDecodedFile(dir.file(u"missing.txt"), 0, {}, text, encoding, error));
+    EXPECT_EQ(error, u"The file could not be opened.");
+    EXPECT_FALSE(mv::readDecodedFile(path, 3, {}, text, encoding, error));
+    EXPECT_EQ(error.substr(0, std::u16string(LimitSentence).size()), LimitSentence);
+    EXPECT_TRUE(text.empty());
 }
 
 TEST(SizeLimits, ConfiguredAndDefault) {
