@@ -43,9 +43,7 @@ bool CsvModel::parse(std::u16string text, const CsvOptions& options) {
     physicalColumnCount_ = 0;
     hiddenCommentCount_ = 0;
     modified_ = false;
-    cachedRecord_ = -1;
-    cachedFields_.clear();
-    cachedSplit_ = SplitState{};
+    cache_ = FieldCache{};
 
     const std::u16string_view text16(text_);
     delimiter_ =
@@ -239,16 +237,17 @@ void CsvModel::splitRecord(const CsvRecord& record, std::vector<Range>& ranges) 
     }
 }
 
-const std::vector<CsvModel::Range>& CsvModel::fields(int32_t record, size_t needed) const {
+const std::vector<CsvModel::Range>& CsvModel::fields(int32_t record, size_t needed,
+                                                     FieldCache& cache) const {
     const CsvRecord& r = records_[static_cast<size_t>(record)];
-    if (record != cachedRecord_) {
-        cachedRecord_ = record;
-        startSplit(r, cachedFields_, cachedSplit_);
+    if (record != cache.record) {
+        cache.record = record;
+        startSplit(r, cache.fields, cache.split);
     }
-    if (!cachedSplit_.complete && cachedFields_.size() <= needed) {
-        continueSplit(r, cachedFields_, cachedSplit_, needed);
+    if (!cache.split.complete && cache.fields.size() <= needed) {
+        continueSplit(r, cache.fields, cache.split, needed);
     }
-    return cachedFields_;
+    return cache.fields;
 }
 
 bool CsvModel::isQuotedRange(Range range) const {
@@ -387,6 +386,11 @@ int CsvModel::quickField(const CsvRecord& record, uint32_t physical, Range& rang
 }
 
 std::u16string_view CsvModel::cellView(int32_t row, int32_t column, std::u16string& scratch) const {
+    return cellView(row, column, scratch, cache_);
+}
+
+std::u16string_view CsvModel::cellView(int32_t row, int32_t column, std::u16string& scratch,
+                                       FieldCache& cache) const {
     int32_t entry = 0;
     uint32_t physical = 0;
     if (!rowEntry(row, entry) || !physicalColumn(column, physical)) {
@@ -408,7 +412,7 @@ std::u16string_view CsvModel::cellView(int32_t row, int32_t column, std::u16stri
     if (quick >= 0) {
         return quick == 1 ? fieldView(range, scratch) : std::u16string_view();
     }
-    const auto& ranges = fields(entry, physical);
+    const auto& ranges = fields(entry, physical, cache);
     return physical < ranges.size() ? fieldView(ranges[physical], scratch) : std::u16string_view();
 }
 
@@ -428,7 +432,7 @@ std::u16string CsvModel::cellText(int32_t row, int32_t column) const {
             return edit->second;
         }
     }
-    const auto& ranges = fields(entry, physical);
+    const auto& ranges = fields(entry, physical, cache_);
     return physical < ranges.size() ? fieldText(ranges[physical]) : std::u16string();
 }
 

@@ -98,9 +98,23 @@ private:
         uint64_t carry = 0;      // all ones while inside quotes at `resume`
         bool complete = false;
     };
+
+public:
+    // One record's split, kept between cell reads. The model keeps one for its own reads; code
+    // that reads cells on several threads at once gives each thread its own (the model must not
+    // change meanwhile).
+    struct FieldCache {
+        int32_t record = -1;
+        std::vector<Range> fields;
+        SplitState split;
+    };
+    std::u16string_view cellView(int32_t row, int32_t column, std::u16string& scratch,
+                                 FieldCache& cache) const;
+
+private:
     // The field ranges of one record up to at least field `needed` (or all it has), through the
     // one-record cache.
-    const std::vector<Range>& fields(int32_t record, size_t needed) const;
+    const std::vector<Range>& fields(int32_t record, size_t needed, FieldCache& cache) const;
     void startSplit(const CsvRecord& record, std::vector<Range>& ranges, SplitState& state) const;
     void continueSplit(const CsvRecord& record, std::vector<Range>& ranges, SplitState& state,
                        size_t needed) const;
@@ -130,9 +144,7 @@ private:
     int32_t physicalColumnCount_ = 0;
     int32_t hiddenCommentCount_ = 0;
     bool modified_ = false;
-    mutable int32_t cachedRecord_ = -1;
-    mutable std::vector<Range> cachedFields_;
-    mutable SplitState cachedSplit_;
+    mutable FieldCache cache_;
 };
 
 // Reads, decodes and parses a delimited file. On failure returns null with the reader's

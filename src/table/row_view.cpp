@@ -5,9 +5,12 @@
 #include "doc/plain_text.h"
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <thread>
 
 namespace mv {
 
@@ -463,6 +466,74 @@ void RowView::setSort(int32_t column, int32_t direction) {
     rebuild();
 }
 
+// Large delimited files are filtered in slices of rows, one thread each: the testers only read
+// their prepared state, and each slice brings its own scratch texts and field cache, so that
+// the slices share nothing they write. Their rows are joined in slice order.
+void RowView::filterInSlices(const CsvModel& csv, int32_t firstRow, int32_t rows,
+                             const std::vector<int32_t>& active,
+                             const std::vector<detail::CellTester>& testers) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int32_t total = rows - firstRow;
+    const auto slices = static_cast<int32_t>(
+        std::min<unsigned>({cores, MaxFilterThreads, unsigned(total / (ParallelRows / 2))}));
+    std::vector<std::vector<int32_t>> passed(static_cast<size_t>(slices));
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(slices));
+    const auto slice = [&](int32_t index) {
+        try {
+            const int32_t begin = firstRow + static_cast<int32_t>(int64_t{total} * index / slices);
+            const int32_t end =
+                firstRow + static_cast<int32_t>(int64_t{total} * (index + 1) / slices);
+            std::vector<int32_t>& out = passed[static_cast<size_t>(index)];
+            CsvModel::FieldCache cache;
+            std::u16string cellScratch;
+            std::u16string lowerScratch;
+            for (int32_t row = begin; row < end; ++row) {
+                bool visible = true;
+                for (size_t k = 0; k < active.size(); ++k) {
+                    const std::u16string_view cell =
+                        csv.cellView(row, active[k], cellScratch, cache);
+                    if (!testers[k].passes(cell, lowerScratch)) {
+                        visible = false;
+                        break;
+                    }
+                }
+                if (visible) {
+                    out.push_back(row);
+                }
+            }
+        } catch (...) {
+            failures[static_cast<size_t>(index)] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> workers;
+    // Reserved first: once a thread runs, nothing may throw before it is joined.
+    workers.reserve(static_cast<size_t>(slices));
+    for (int32_t index = 1; index < slices; ++index) {
+        try {
+            workers.emplace_back(slice, index);
+        } catch (...) {
+            slice(index); // no thread to be had: the slice runs here
+        }
+    }
+    slice(0);
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+    size_t count = 0;
+    for (const auto& part : passed) {
+        count += part.size();
+    }
+    visibleRows_.reserve(count);
+    for (const auto& part : passed) {
+        visibleRows_.insert(visibleRows_.end(), part.begin(), part.end());
+    }
+}
+
 void RowView::rebuild() {
     visibleRows_.clear();
     if (model_ == nullptr) {
@@ -499,18 +570,22 @@ void RowView::rebuild() {
     for (const int32_t column : active) {
         testers.emplace_back(filters_[static_cast<size_t>(column)], caseSensitive_);
     }
-    std::u16string lowerScratch;
-    visibleRows_.reserve(static_cast<size_t>(std::max(rows - firstRow, 0)));
-    for (int32_t row = firstRow; row < rows; ++row) {
-        bool visible = true;
-        for (size_t k = 0; k < active.size(); ++k) {
-            if (!testers[k].passes(cellAt(row, active[k]), lowerScratch)) {
-                visible = false;
-                break;
+    if (csv != nullptr && !active.empty() && rows - firstRow >= ParallelRows) {
+        filterInSlices(*csv, firstRow, rows, active, testers);
+    } else {
+        std::u16string lowerScratch;
+        visibleRows_.reserve(static_cast<size_t>(std::max(rows - firstRow, 0)));
+        for (int32_t row = firstRow; row < rows; ++row) {
+            bool visible = true;
+            for (size_t k = 0; k < active.size(); ++k) {
+                if (!testers[k].passes(cellAt(row, active[k]), lowerScratch)) {
+                    visible = false;
+                    break;
+                }
             }
-        }
-        if (visible) {
-            visibleRows_.push_back(row);
+            if (visible) {
+                visibleRows_.push_back(row);
+            }
         }
     }
 

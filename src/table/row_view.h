@@ -10,6 +10,8 @@
 
 namespace mv {
 
+class CsvModel;
+
 // One parsed filter text: contains (op 0), "=" equals, "!" does not contain, "<" and ">"
 // (numeric when both sides are numbers, else ordinal).
 struct ColumnFilter {
@@ -114,9 +116,16 @@ public:
     int32_t sortColumn() const { return sortColumn_; }
     int32_t sortDirection() const { return sortDirection_; }
 
+    // From this many rows on, a delimited file is filtered on several threads, at most this many.
+    static constexpr int32_t ParallelRows = 1 << 18;
+    static constexpr unsigned MaxFilterThreads = 8;
+
 private:
     bool hasHeader() const;
     void parseFilters();
+    void filterInSlices(const CsvModel& csv, int32_t firstRow, int32_t rows,
+                        const std::vector<int32_t>& active,
+                        const std::vector<detail::CellTester>& testers);
 
     const ITableModel* model_ = nullptr;
     bool headerRow_ = false;

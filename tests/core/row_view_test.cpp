@@ -1,6 +1,7 @@
 // RowView, filters and the number test: filter language, header row, stable sort, ranges.
 #include "table/row_view.h"
 
+#include "csv/csv_model.h"
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +194,61 @@ TEST(RowView, FiltersOnSeveralColumns) {
     view.rebuild();
     EXPECT_EQ(view.filterTexts().size(), 3u);
     EXPECT_EQ(view.filters().size(), 3u);
+}
+
+// A delimited file large enough to be filtered on several threads gives the rows that the same
+// cells give through the one-threaded path: quoted records (split through each thread's own
+// field cache), an edited cell, a deleted and an inserted row.
+TEST(RowView, FilteringInSlicesAgreesWithOneThread) {
+    const int32_t records = mv::RowView::ParallelRows + 40000;
+    std::u16string text = u"id,name,value\n";
+    for (int32_t i = 0; i < records; ++i) {
+        const std::u16string id = mv::platform::fromUtf8(std::to_string(i));
+        const std::u16string value =
+            mv::platform::fromUtf8(std::to_string((int64_t{i} * 7919) % 1000));
+        switch (i % 4) {
+        case 0:
+            text += id + u",plain" + id + u"," + value + u"\n";
+            break;
+        case 1:
+            text += id + u",\"comma, ap" + id + u"\"," + value + u"\n";
+            break;
+        case 2:
+            text += id + u",\"say \"\"Apex\"\"\"," + value + u"\n";
+            break;
+        default:
+            text += id + u",apple," + value + u"\n";
+            break;
+        }
+    }
+    mv::CsvModel csv;
+    ASSERT_TRUE(csv.parse(std::move(text), mv::CsvOptions{}));
+    ASSERT_TRUE(csv.setCell(5, 1, u"aperture"));
+    ASSERT_TRUE(csv.deleteRow(9));
+    ASSERT_TRUE(csv.insertRowBelow(100));
+    ASSERT_TRUE(csv.setCell(101, 1, u"apricot"));
+    ASSERT_TRUE(csv.setCell(101, 2, u"999"));
+
+    std::vector<std::vector<std::u16string>> cells;
+    for (int32_t row = 0; row < csv.rowCount(); ++row) {
+        cells.push_back({csv.cellText(row, 0), csv.cellText(row, 1), csv.cellText(row, 2)});
+    }
+    FixedTable table(std::move(cells));
+    const struct {
+        int32_t column;
+        const char16_t* filter;
+    } filters[] = {{1, u"ap"}, {2, u">500"}, {1, u"!plain"}};
+    mv::RowView sliced(&csv, true);
+    mv::RowView plain(&table, true);
+    for (const auto& f : filters) {
+        sliced.setFilterText(f.column, f.filter);
+        plain.setFilterText(f.column, f.filter);
+        ASSERT_GT(plain.visibleRowCount(), 0);
+        EXPECT_EQ(sliced.visibleRows(), plain.visibleRows()) << "after " << f.column;
+    }
+    sliced.setSort(2, -1);
+    plain.setSort(2, -1);
+    EXPECT_EQ(sliced.visibleRows(), plain.visibleRows());
 }
 
 // The values of a one-column table (plus a column with the model row), sorted.
