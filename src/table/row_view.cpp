@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -355,6 +356,98 @@ int SortKeys::compare(const Key& a, const Key& b) const {
     return result < 0 ? -1 : (result > 0 ? 1 : 0);
 }
 
+void runSlices(int32_t slices, const std::function<void(int32_t)>& work) {
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(slices));
+    const auto guarded = [&](int32_t index) {
+        try {
+            work(index);
+        } catch (...) {
+            failures[static_cast<size_t>(index)] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> workers;
+    // Reserved first: once a thread runs, nothing may throw before it is joined.
+    workers.reserve(static_cast<size_t>(slices));
+    for (int32_t index = 1; index < slices; ++index) {
+        try {
+            workers.emplace_back(guarded, index);
+        } catch (...) {
+            guarded(index); // no thread to be had: the slice runs here
+        }
+    }
+    guarded(0);
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+}
+
+int32_t sliceCount(size_t items, size_t perSlice) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t wanted = std::max<size_t>(1, items / perSlice);
+    return static_cast<int32_t>(std::min<size_t>({cores, MaxThreads, wanted}));
+}
+
+namespace {
+
+// Merges the sorted ranges [left, middle) and [middle, right) of `from` into `to`, taking from
+// the right range only when it strictly goes first, so that equal keys keep their order.
+template <typename Before>
+void mergeRanges(const SortKeys::Key* from, SortKeys::Key* to, size_t left, size_t middle,
+                 size_t right, const Before& goesBefore) {
+    size_t i = left;
+    size_t j = middle;
+    size_t out = left;
+    while (i < middle && j < right) {
+        to[out++] = goesBefore(from[j], from[i]) ? from[j++] : from[i++];
+    }
+    while (i < middle) {
+        to[out++] = from[i++];
+    }
+    while (j < right) {
+        to[out++] = from[j++];
+    }
+}
+
+// Sorts [begin, end) of `items` stably, with `scratch` (as long as `items`) for the merges:
+// short runs by insertion (every step moves one element one place, so it stays in bounds), then
+// bottom-up merges.
+template <typename Before>
+void sortRange(SortKeys::Key* items, SortKeys::Key* scratch, size_t begin, size_t end,
+               const Before& goesBefore) {
+    constexpr size_t Run = 16;
+    for (size_t start = begin; start < end; start += Run) {
+        const size_t stop = std::min(end, start + Run);
+        for (size_t i = start + 1; i < stop; ++i) {
+            const SortKeys::Key moving = items[i];
+            size_t j = i;
+            while (j > start && goesBefore(moving, items[j - 1])) {
+                items[j] = items[j - 1];
+                --j;
+            }
+            items[j] = moving;
+        }
+    }
+    SortKeys::Key* from = items;
+    SortKeys::Key* to = scratch;
+    for (size_t width = Run; width < end - begin; width *= 2) {
+        for (size_t left = begin; left < end; left += 2 * width) {
+            mergeRanges(from, to, left, std::min(end, left + width),
+                        std::min(end, left + 2 * width), goesBefore);
+        }
+        std::swap(from, to);
+    }
+    if (from != items) {
+        std::copy(from + begin, from + end, items + begin);
+    }
+}
+
+} // namespace
+
 std::vector<uint32_t> sortPositions(const SortKeys& keys, int32_t direction) {
     std::vector<SortKeys::Key> items = keys.keys();
     const size_t n = items.size();
@@ -366,41 +459,39 @@ std::vector<uint32_t> sortPositions(const SortKeys& keys, int32_t direction) {
             }
             return keys.compare(a, b) == before;
         };
-        // Short runs by insertion (every step moves one element one place, so it stays in
-        // bounds), then bottom-up merges that take from the right run only when it strictly
-        // goes first.
-        constexpr size_t Run = 16;
-        for (size_t start = 0; start < n; start += Run) {
-            const size_t stop = std::min(n, start + Run);
-            for (size_t i = start + 1; i < stop; ++i) {
-                const SortKeys::Key moving = items[i];
-                size_t j = i;
-                while (j > start && goesBefore(moving, items[j - 1])) {
-                    items[j] = items[j - 1];
-                    --j;
-                }
-                items[j] = moving;
-            }
+        // Long columns are sorted in slices on several threads (the keys are only read), then
+        // neighbouring slices are merged, in parallel too, until one run is left: merging
+        // neighbours left before right keeps the sort stable.
+        std::vector<SortKeys::Key> scratch(n);
+        const int32_t slices = sliceCount(n, ParallelSortKeys);
+        std::vector<size_t> bounds(static_cast<size_t>(slices) + 1);
+        for (int32_t k = 0; k <= slices; ++k) {
+            bounds[static_cast<size_t>(k)] =
+                n * static_cast<size_t>(k) / static_cast<size_t>(slices);
         }
-        std::vector<SortKeys::Key> merged(n);
-        for (size_t width = Run; width < n; width *= 2) {
-            for (size_t left = 0; left < n; left += 2 * width) {
-                const size_t middle = std::min(n, left + width);
-                const size_t right = std::min(n, left + 2 * width);
-                size_t i = left;
-                size_t j = middle;
-                size_t out = left;
-                while (i < middle && j < right) {
-                    merged[out++] = goesBefore(items[j], items[i]) ? items[j++] : items[i++];
-                }
-                while (i < middle) {
-                    merged[out++] = items[i++];
-                }
-                while (j < right) {
-                    merged[out++] = items[j++];
-                }
+        runSlices(slices, [&](int32_t k) {
+            sortRange(items.data(), scratch.data(), bounds[static_cast<size_t>(k)],
+                      bounds[static_cast<size_t>(k) + 1], goesBefore);
+        });
+        while (bounds.size() > 2) {
+            const auto pairs = static_cast<int32_t>((bounds.size() - 1) / 2);
+            runSlices(pairs, [&](int32_t k) {
+                const size_t left = bounds[2 * static_cast<size_t>(k)];
+                const size_t middle = bounds[2 * static_cast<size_t>(k) + 1];
+                const size_t right = bounds[2 * static_cast<size_t>(k) + 2];
+                mergeRanges(items.data(), scratch.data(), left, middle, right, goesBefore);
+                std::copy(scratch.begin() + static_cast<std::ptrdiff_t>(left),
+                          scratch.begin() + static_cast<std::ptrdiff_t>(right),
+                          items.begin() + static_cast<std::ptrdiff_t>(left));
+            });
+            std::vector<size_t> joined;
+            for (size_t k = 0; k < bounds.size(); k += 2) {
+                joined.push_back(bounds[k]);
             }
-            items.swap(merged);
+            if (joined.back() != n) {
+                joined.push_back(n); // an odd slice out waits for the next round
+            }
+            bounds.swap(joined);
         }
     }
     std::vector<uint32_t> positions(n);
@@ -472,58 +563,30 @@ void RowView::setSort(int32_t column, int32_t direction) {
 void RowView::filterInSlices(const CsvModel& csv, int32_t firstRow, int32_t rows,
                              const std::vector<int32_t>& active,
                              const std::vector<detail::CellTester>& testers) {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const int32_t total = rows - firstRow;
-    const auto slices = static_cast<int32_t>(
-        std::min<unsigned>({cores, MaxFilterThreads, unsigned(total / (ParallelRows / 2))}));
+    const int32_t slices = detail::sliceCount(static_cast<size_t>(total), ParallelRows / 2);
     std::vector<std::vector<int32_t>> passed(static_cast<size_t>(slices));
-    std::vector<std::exception_ptr> failures(static_cast<size_t>(slices));
-    const auto slice = [&](int32_t index) {
-        try {
-            const int32_t begin = firstRow + static_cast<int32_t>(int64_t{total} * index / slices);
-            const int32_t end =
-                firstRow + static_cast<int32_t>(int64_t{total} * (index + 1) / slices);
-            std::vector<int32_t>& out = passed[static_cast<size_t>(index)];
-            CsvModel::FieldCache cache;
-            std::u16string cellScratch;
-            std::u16string lowerScratch;
-            for (int32_t row = begin; row < end; ++row) {
-                bool visible = true;
-                for (size_t k = 0; k < active.size(); ++k) {
-                    const std::u16string_view cell =
-                        csv.cellView(row, active[k], cellScratch, cache);
-                    if (!testers[k].passes(cell, lowerScratch)) {
-                        visible = false;
-                        break;
-                    }
-                }
-                if (visible) {
-                    out.push_back(row);
+    detail::runSlices(slices, [&](int32_t index) {
+        const int32_t begin = firstRow + static_cast<int32_t>(int64_t{total} * index / slices);
+        const int32_t end = firstRow + static_cast<int32_t>(int64_t{total} * (index + 1) / slices);
+        std::vector<int32_t>& out = passed[static_cast<size_t>(index)];
+        CsvModel::FieldCache cache;
+        std::u16string cellScratch;
+        std::u16string lowerScratch;
+        for (int32_t row = begin; row < end; ++row) {
+            bool visible = true;
+            for (size_t k = 0; k < active.size(); ++k) {
+                const std::u16string_view cell = csv.cellView(row, active[k], cellScratch, cache);
+                if (!testers[k].passes(cell, lowerScratch)) {
+                    visible = false;
+                    break;
                 }
             }
-        } catch (...) {
-            failures[static_cast<size_t>(index)] = std::current_exception();
+            if (visible) {
+                out.push_back(row);
+            }
         }
-    };
-    std::vector<std::thread> workers;
-    // Reserved first: once a thread runs, nothing may throw before it is joined.
-    workers.reserve(static_cast<size_t>(slices));
-    for (int32_t index = 1; index < slices; ++index) {
-        try {
-            workers.emplace_back(slice, index);
-        } catch (...) {
-            slice(index); // no thread to be had: the slice runs here
-        }
-    }
-    slice(0);
-    for (std::thread& worker : workers) {
-        worker.join();
-    }
-    for (const std::exception_ptr& failure : failures) {
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
-    }
+    });
     size_t count = 0;
     for (const auto& part : passed) {
         count += part.size();

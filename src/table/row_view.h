@@ -4,6 +4,7 @@
 #include "table/table_model.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,10 +82,19 @@ private:
 };
 
 // Stable merge sort of the keys: the positions in sorted order. Stays in bounds and
-// deterministic even for a comparison that is not a consistent order (a column mixing numbers
-// and texts). The keys themselves move through the merges, so that comparing two numbers reads
-// memory in order.
+// deterministic (for a given number of threads) even for a comparison that is not a consistent
+// order (a column mixing numbers and texts). The keys themselves move through the merges, so
+// that comparing two numbers reads memory in order. From ParallelSortKeys keys on, slices are
+// sorted and merged on several threads.
 std::vector<uint32_t> sortPositions(const SortKeys& keys, int32_t direction);
+constexpr size_t ParallelSortKeys = size_t(1) << 16;
+
+// Runs work(0) .. work(slices - 1), all but the first on threads of their own (or here, when
+// no thread can be had), and rethrows the first exception once all have ended.
+void runSlices(int32_t slices, const std::function<void(int32_t)>& work);
+// How many slices of at least `perSlice` items `items` makes, one per core, at most MaxThreads.
+constexpr size_t MaxThreads = 8;
+int32_t sliceCount(size_t items, size_t perSlice);
 } // namespace detail
 
 class RowView {
@@ -116,9 +126,8 @@ public:
     int32_t sortColumn() const { return sortColumn_; }
     int32_t sortDirection() const { return sortDirection_; }
 
-    // From this many rows on, a delimited file is filtered on several threads, at most this many.
+    // From this many rows on, a delimited file is filtered on several threads.
     static constexpr int32_t ParallelRows = 1 << 18;
-    static constexpr unsigned MaxFilterThreads = 8;
 
 private:
     bool hasHeader() const;

@@ -251,6 +251,41 @@ TEST(RowView, FilteringInSlicesAgreesWithOneThread) {
     EXPECT_EQ(sliced.visibleRows(), plain.visibleRows());
 }
 
+// Past the size from which slices are sorted on several threads, the order is the stable order
+// of the same comparison: texts with many ties, numbers, and both directions; an odd number of
+// keys leaves uneven slices.
+TEST(SortPositions, SlicedSortIsTheStableSort) {
+    const size_t count = mv::detail::ParallelSortKeys * 3 + 17;
+    const char16_t* const words[] = {u"pear",  u"Apple", u"apple", u"fig 10",
+                                     u"fig 9", u"",      u"kiwi"};
+    for (const bool numbers : {false, true}) {
+        mv::detail::SortKeys keys;
+        keys.reserve(count);
+        for (size_t i = 0; i < count; ++i) {
+            const size_t pick = (i * 2654435761u) % 7;
+            keys.add(numbers ? mv::platform::fromUtf8(std::to_string(int(pick) - 3)) : words[pick]);
+        }
+        for (const int32_t direction : {1, -1}) {
+            SCOPED_TRACE(testing::Message()
+                         << "numbers " << numbers << ", direction " << direction);
+            std::vector<uint32_t> expected(count);
+            for (size_t i = 0; i < count; ++i) {
+                expected[i] = static_cast<uint32_t>(i);
+            }
+            const auto& all = keys.keys();
+            std::stable_sort(expected.begin(), expected.end(), [&](uint32_t a, uint32_t b) {
+                const auto& x = all[a];
+                const auto& y = all[b];
+                if (x.isNumber && y.isNumber) {
+                    return direction > 0 ? x.value < y.value : x.value > y.value;
+                }
+                return keys.compare(x, y) == (direction > 0 ? -1 : 1);
+            });
+            EXPECT_EQ(mv::detail::sortPositions(keys, direction), expected);
+        }
+    }
+}
+
 // The values of a one-column table (plus a column with the model row), sorted.
 std::vector<std::u16string> sorted(const std::vector<std::u16string>& values, int32_t direction,
                                    int32_t sortColumn = 0) {
