@@ -463,7 +463,7 @@ std::vector<uint32_t> sortPositions(const SortKeys& keys, int32_t direction) {
         // neighbouring slices are merged, in parallel too, until one run is left: merging
         // neighbours left before right keeps the sort stable.
         std::vector<SortKeys::Key> scratch(n);
-        const int32_t slices = sliceCount(n, ParallelSortKeys);
+        const int32_t slices = sliceCount(n, ParallelSortKeys / 2);
         std::vector<size_t> bounds(static_cast<size_t>(slices) + 1);
         for (int32_t k = 0; k <= slices; ++k) {
             bounds[static_cast<size_t>(k)] =

@@ -808,19 +808,42 @@ std::u16string_view TreeTableView::valueView(int32_t node, int32_t subIndex,
 }
 
 bool TreeTableView::nodeMatchesFilter(int32_t node, int32_t subIndex) const {
+    return nodeMatchesFilter(node, subIndex, textScratch_, scratch_);
+}
+
+bool TreeTableView::nodeMatchesFilter(int32_t node, int32_t subIndex, std::u16string& text,
+                                      std::u16string& lowered) const {
     if (!nameFilter_.empty()) {
-        const std::u16string_view label = labelView(node, subIndex, &positions_, textScratch_);
-        if (!detail::passesFilter(label, nameTest_, caseSensitive_, scratch_)) {
+        const std::u16string_view label = labelView(node, subIndex, &positions_, text);
+        if (!detail::passesFilter(label, nameTest_, caseSensitive_, lowered)) {
             return false;
         }
     }
     if (!valueFilter_.empty()) {
-        const std::u16string_view value = valueView(node, subIndex, textScratch_);
-        if (!detail::passesFilter(value, valueTest_, caseSensitive_, scratch_)) {
+        const std::u16string_view value = valueView(node, subIndex, text);
+        if (!detail::passesFilter(value, valueTest_, caseSensitive_, lowered)) {
             return false;
         }
     }
     return true;
+}
+
+// Runs test(node, text scratch, lowered scratch) over every node, in slices on several threads
+// for a large document (the tests only read the document), and keeps the answers.
+template <typename Test> std::vector<uint8_t> TreeTableView::testAllNodes(const Test& test) const {
+    const int32_t count = nodeCount();
+    std::vector<uint8_t> answers(static_cast<size_t>(count), 0);
+    const int32_t slices = detail::sliceCount(static_cast<size_t>(count), ParallelNodes / 2);
+    detail::runSlices(slices, [&](int32_t k) {
+        const int32_t begin = static_cast<int32_t>(int64_t{count} * k / slices);
+        const int32_t end = static_cast<int32_t>(int64_t{count} * (k + 1) / slices);
+        std::u16string text;
+        std::u16string lowered;
+        for (int32_t i = begin; i < end; ++i) {
+            answers[static_cast<size_t>(i)] = test(i, text, lowered);
+        }
+    });
+    return answers;
 }
 
 void TreeTableView::setOutlineFilter(int32_t column, std::u16string_view text, bool caseSensitive) {
@@ -844,26 +867,25 @@ void TreeTableView::setOutlineFilter(int32_t column, std::u16string_view text, b
         positions_ = arrayPositions();
     }
     const int32_t count = nodeCount();
-    keptNodes_.assign(static_cast<size_t>(count), 0);
-    // Parents precede their children in the table, so one backward pass keeps every ancestor.
-    for (int32_t i = count - 1; i >= 0; --i) {
-        uint8_t& flags = keptNodes_[static_cast<size_t>(i)];
-        if ((flags & Kept) == 0) {
-            if (nodeMatchesFilter(i, -1)) {
-                flags |= Kept | SelfMatches;
-            } else {
-                flags |= SelfFails;
-                if (xml_ != nullptr) {
-                    const XmlNode& n = xml_->nodes[static_cast<size_t>(i)];
-                    for (uint32_t a = 0; a < n.attributeCount; ++a) {
-                        if (nodeMatchesFilter(i, n.firstAttribute + static_cast<int32_t>(a))) {
-                            flags |= Kept;
-                            break;
-                        }
-                    }
+    // Every node's own answer first (on several threads for a large document), then one
+    // backward pass keeps every ancestor: parents precede their children in the table.
+    keptNodes_ = testAllNodes([&](int32_t i, std::u16string& found, std::u16string& lower) {
+        if (nodeMatchesFilter(i, -1, found, lower)) {
+            return uint8_t(Kept | SelfMatches);
+        }
+        if (xml_ != nullptr) {
+            const XmlNode& n = xml_->nodes[static_cast<size_t>(i)];
+            for (uint32_t a = 0; a < n.attributeCount; ++a) {
+                if (nodeMatchesFilter(i, n.firstAttribute + static_cast<int32_t>(a), found,
+                                      lower)) {
+                    return uint8_t(Kept | SelfFails);
                 }
             }
         }
+        return uint8_t(SelfFails);
+    });
+    for (int32_t i = count - 1; i >= 0; --i) {
+        const uint8_t flags = keptNodes_[static_cast<size_t>(i)];
         const int32_t parent = parentOf(i);
         if ((flags & Kept) != 0 && parent >= 0) {
             keptNodes_[static_cast<size_t>(parent)] |= Kept;
@@ -874,32 +896,35 @@ void TreeTableView::setOutlineFilter(int32_t column, std::u16string_view text, b
 
 bool TreeTableView::expandMatches(std::u16string_view text) {
     const std::u16string needle = lowered(std::u16string(text));
-    std::u16string found;
-    std::u16string lower;
-    const auto contains = [&](std::u16string_view haystack) {
-        lower.resize(haystack.size());
-        for (size_t i = 0; i < haystack.size(); ++i) {
-            const char16_t c = haystack[i];
-            lower[i] = c < 0x80 ? (c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c)
-                                : platform::lowerChar(c);
-        }
-        return lower.find(needle) != std::u16string::npos;
-    };
     const std::vector<int32_t> positions = arrayPositions();
+    const std::vector<uint8_t> matches =
+        testAllNodes([&](int32_t i, std::u16string& found, std::u16string& lower) {
+            const auto contains = [&](std::u16string_view haystack) {
+                lower.resize(haystack.size());
+                for (size_t k = 0; k < haystack.size(); ++k) {
+                    const char16_t c = haystack[k];
+                    lower[k] = c < 0x80
+                                   ? (c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c)
+                                   : platform::lowerChar(c);
+                }
+                return lower.find(needle) != std::u16string::npos;
+            };
+            bool match =
+                contains(labelView(i, -1, &positions, found)) || contains(valueView(i, -1, found));
+            if (!match && xml_ != nullptr) {
+                const XmlNode& n = xml_->nodes[static_cast<size_t>(i)];
+                for (uint32_t a = 0; a < n.attributeCount && !match; ++a) {
+                    const int32_t attribute = n.firstAttribute + static_cast<int32_t>(a);
+                    match = contains(labelView(i, attribute, nullptr, found)) ||
+                            contains(valueView(i, attribute, found));
+                }
+            }
+            return uint8_t(match ? 1 : 0);
+        });
     bool changed = false;
     const int32_t count = nodeCount();
     for (int32_t i = 0; i < count; ++i) {
-        bool match =
-            contains(labelView(i, -1, &positions, found)) || contains(valueView(i, -1, found));
-        if (!match && xml_ != nullptr) {
-            const XmlNode& n = xml_->nodes[static_cast<size_t>(i)];
-            for (uint32_t a = 0; a < n.attributeCount && !match; ++a) {
-                const int32_t attribute = n.firstAttribute + static_cast<int32_t>(a);
-                match = contains(labelView(i, attribute, nullptr, found)) ||
-                        contains(valueView(i, attribute, found));
-            }
-        }
-        if (!match) {
+        if (matches[static_cast<size_t>(i)] == 0) {
             continue;
         }
         if (nodeHasChildren(i)) {

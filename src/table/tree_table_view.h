@@ -78,6 +78,8 @@ private:
 
 class TreeTableView : public ITableModel {
 public:
+    // From this many nodes on, filters and searches test the nodes on several threads.
+    static constexpr size_t ParallelNodes = size_t(1) << 17;
     // `expandLimit` is the setting `outline-expand-max`; negative values count as 0. The
     // document must outlive the outline; value edits go to it through setRowValue.
     TreeTableView(JsonDocument* document, int32_t expandLimit);
@@ -144,6 +146,9 @@ private:
     bool nodeHasChildren(int32_t node) const;
     int32_t parentOf(int32_t node) const;
     bool nodeMatchesFilter(int32_t node, int32_t subIndex) const;
+    bool nodeMatchesFilter(int32_t node, int32_t subIndex, std::u16string& text,
+                           std::u16string& lowered) const;
+    template <typename Test> std::vector<uint8_t> testAllNodes(const Test& test) const;
     // rowLabel and rowValue as views into the document text where no decoding is needed, else
     // into `scratch`; JSON array elements are named by their position when `positions` holds
     // them (the filter and the search name them as their rows show them).

@@ -2,6 +2,7 @@
 // commands, filters, search, edits and source ranges, over JSON and XML.
 #include "table/tree_table_view.h"
 
+#include "platform/platform.h"
 #include "xml/xml_document.h"
 #include "json/json_document.h"
 
@@ -294,6 +295,38 @@ TEST(TreeTableViewTest, ExpandMatches) {
                      "    -c=", "      d=hay", "      -e=", "        f=NEEDLE"}));
     EXPECT_FALSE(outline.expandMatches(u"needle"));
     EXPECT_FALSE(outline.expandMatches(u"absent"));
+}
+
+// A document large enough to be tested on several threads: matches in every slice are found,
+// and ancestors are kept or opened as on a small one.
+TEST(TreeTableViewTest, FiltersAndSearchesOverALargeDocument) {
+    const int count = 50000;
+    std::string text = "[";
+    for (int i = 0; i < count; ++i) {
+        text += (i > 0 ? "," : "") + std::string("{\"n\":\"item ") + std::to_string(i) +
+                "\",\"p\":" + std::to_string(i) + "}";
+    }
+    auto doc = json(text + "]");
+    ASSERT_GT(doc->nodes.size(), TreeTableView::ParallelNodes);
+    TreeTableView outline(doc.get(), 1);
+
+    outline.setOutlineFilter(0, u"p", false);
+    EXPECT_EQ(outline.rowCount(), 1 + 2 * count);
+    outline.setOutlineFilter(0, u"", false);
+    for (const int i : {0, count / 2, count - 1}) {
+        const std::u16string wanted = u"=item " + mv::platform::fromUtf8(std::to_string(i));
+        outline.setOutlineFilter(1, wanted, false);
+        const std::string label = "[" + std::to_string(i) + "]";
+        EXPECT_EQ(dump(outline),
+                  (Lines{"-<<root>>=", "  -" + label + "=", "    n=item " + std::to_string(i)}));
+    }
+    outline.setOutlineFilter(1, u"", false);
+
+    outline.collapseAll();
+    const int32_t collapsed = outline.rowCount();
+    // "item 3" is in 3, 30-39, 300-399, 3000-3999 and 30000-39999: each opens its object.
+    EXPECT_TRUE(outline.expandMatches(u"ITEM 3"));
+    EXPECT_EQ(outline.rowCount() - collapsed, 2 * 11111);
 }
 
 TEST(TreeTableViewTest, EditsAndSourceRanges) {
