@@ -25,15 +25,24 @@ std::string dataDir() {
     return path;
 }
 
-uint64_t peakBytes() {
+namespace {
+
+// A size line of /proc/self/status ("VmHWM:", "VmRSS:"), in bytes.
+uint64_t statusBytes(const std::string& key) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
+        if (line.rfind(key, 0) == 0) {
+            return std::strtoull(line.c_str() + key.size(), nullptr, 10) * 1024;
         }
     }
     return 0;
+}
+
+} // namespace
+
+uint64_t peakBytes() {
+    return statusBytes("VmHWM:");
 }
 
 void resetPeak() {
@@ -41,21 +50,6 @@ void resetPeak() {
     std::ofstream clear("/proc/self/clear_refs");
     clear << "5";
 }
-
-namespace {
-
-uint64_t residentBytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
-        }
-    }
-    return 0;
-}
-
-} // namespace
 
 double peakOfLoadInChild(const std::string& path, size_t fileSize) {
     const std::string command =
@@ -75,7 +69,7 @@ double peakOfLoadInChild(const std::string& path, size_t fileSize) {
 
 int printPeakOf(const std::function<bool()>& load) {
     resetPeak();
-    const uint64_t before = residentBytes();
+    const uint64_t before = statusBytes("VmRSS:");
     const bool loaded = load();
     const uint64_t after = peakBytes();
     std::printf("%llu\n", static_cast<unsigned long long>(after > before ? after - before : 0));
