@@ -271,6 +271,11 @@ std::u16string CsvModel::fieldText(Range range) const {
         }
         return out;
     }
+    return std::u16string(unquotedView(range));
+}
+
+std::u16string_view CsvModel::unquotedView(Range range) const {
+    const char16_t* units = text_.data() + range.first;
     uint32_t begin = 0;
     uint32_t end = range.second;
     if (options_.trimValues) {
@@ -281,7 +286,7 @@ std::u16string CsvModel::fieldText(Range range) const {
             --end;
         }
     }
-    return std::u16string(units + begin, end - begin);
+    return std::u16string_view(units + begin, end - begin);
 }
 
 std::u16string_view CsvModel::fieldView(Range range, std::u16string& scratch) const {
@@ -294,17 +299,7 @@ std::u16string_view CsvModel::fieldView(Range range, std::u16string& scratch) co
         scratch = fieldText(range);
         return scratch;
     }
-    uint32_t begin = 0;
-    uint32_t end = range.second;
-    if (options_.trimValues) {
-        while (begin < end && isBlank(units[begin])) {
-            ++begin;
-        }
-        while (end > begin && isBlank(units[end - 1])) {
-            --end;
-        }
-    }
-    return std::u16string_view(units + begin, end - begin);
+    return unquotedView(range);
 }
 
 int CsvModel::quickField(const CsvRecord& record, uint32_t physical, Range& range) const {

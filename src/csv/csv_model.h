@@ -121,6 +121,8 @@ private:
     void splitRecord(const CsvRecord& record, std::vector<Range>& ranges) const;
     std::u16string fieldText(Range range) const;
     std::u16string_view fieldView(Range range, std::u16string& scratch) const;
+    // An unquoted field as it reads: trimmed of blanks when trimValues is set.
+    std::u16string_view unquotedView(Range range) const;
     // One field of a record found by a plain scan from its start, for a record without quotes up
     // to the field's end: 1 found, 0 the record has fewer fields, -1 a quote came first.
     int quickField(const CsvRecord& record, uint32_t physical, Range& range) const;
