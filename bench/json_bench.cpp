@@ -3,6 +3,7 @@
 
 #include "doc/file_io.h"
 #include "doc/text_encoding.h"
+#include "platform/platform.h"
 #include "json/json_document.h"
 #include "json/json_writer.h"
 
@@ -26,18 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using mv::bench::bestSeconds;
-
-std::u16string widen(const std::string& text) {
-    return std::u16string(text.begin(), text.end());
-}
-
-bool readFile(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
 
 // One record as an API dump would hold it: ids, names with escapes and non-ASCII text,
 // numbers, booleans, null, a nested object and a small array.
@@ -65,7 +54,7 @@ std::string generated(size_t size, bool lines, std::string& path) {
     path = mv::bench::dataDir() + (lines ? "/jsonl-generated-" : "/json-generated-") +
            std::to_string(size >> 20) + (lines ? "m.jsonl" : "m.json");
     std::string bytes;
-    if (readFile(path, bytes) && bytes.size() >= size)
+    if (mv::bench::readFile(path, bytes) && bytes.size() >= size)
         return bytes;
     bytes.clear();
     bytes.reserve(size + 4096);
@@ -98,7 +87,8 @@ bool decodeAndParse(const std::string& bytes, bool lines, mv::JsonDocument& doc)
 int measurePeak(const char* path) {
     return mv::bench::printPeakOf([&] {
         std::u16string error;
-        return mv::loadJsonDocument(widen(path), 0, 0, mv::DecodeOptions{}, error) != nullptr;
+        return mv::loadJsonDocument(mv::platform::fromUtf8(path), 0, 0, mv::DecodeOptions{},
+                                    error) != nullptr;
     });
 }
 
@@ -222,7 +212,7 @@ int main(int argc, char** argv) {
     for (const char* name : names) {
         const std::string path = corpusDir + "/simdjson-data/jsonexamples/" + name + ".json";
         std::string bytes;
-        if (!readFile(path, bytes)) {
+        if (!mv::bench::readFile(path, bytes)) {
             std::printf("  json.load.%s: %s not found, skipped\n", name, path.c_str());
             continue;
         }

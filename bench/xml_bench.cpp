@@ -3,6 +3,7 @@
 
 #include "doc/file_io.h"
 #include "doc/text_encoding.h"
+#include "platform/platform.h"
 #include "xml/xml_document.h"
 #include "xml/xml_edit.h"
 
@@ -27,26 +28,13 @@ namespace {
 namespace fs = std::filesystem;
 using mv::bench::bestSeconds;
 
-std::u16string widen(const std::string& text) {
-    return std::u16string(text.begin(), text.end());
-}
-
-bool readFile(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
 // Records with attributes, text with entities, CDATA, comments and some non-ASCII text,
 // about `size` bytes of UTF-8; made once and kept in the data folder.
 std::string generated(size_t size) {
     const std::string path =
         mv::bench::dataDir() + "/xml-generated-" + std::to_string(size >> 20) + "m.xml";
     std::string bytes;
-    if (readFile(path, bytes) && bytes.size() >= size) {
+    if (mv::bench::readFile(path, bytes) && bytes.size() >= size) {
         return bytes;
     }
     bytes.clear();
@@ -90,7 +78,7 @@ int measurePeak(const char* path) {
         std::u16string error;
         mv::DecodeOptions options;
         options.readXmlDeclaration = true;
-        return mv::loadXmlDocument(widen(path), 0, options, error) != nullptr;
+        return mv::loadXmlDocument(mv::platform::fromUtf8(path), 0, options, error) != nullptr;
     });
 }
 
@@ -186,7 +174,7 @@ void writeJob(const std::string& bytes) {
     for (size_t k = 0; k < edits; ++k) {
         const int32_t node = texts[k * texts.size() / edits];
         mv::setXmlValue(doc, mv::editTargetForNode(doc, node),
-                        u"edited <" + widen(std::to_string(k)) + u"> & more");
+                        u"edited <" + mv::platform::fromUtf8(std::to_string(k)) + u"> & more");
     }
     size_t units = 0;
     const double seconds = bestSeconds(3, [&] { units = mv::writeXmlDocument(doc).size(); });
@@ -225,7 +213,7 @@ int main(int argc, char** argv) {
     };
     for (const RealFile& file : files) {
         std::string bytes;
-        if (!readFile(file.path, bytes)) {
+        if (!mv::bench::readFile(file.path, bytes)) {
             std::printf("  %s: %s not found, skipped\n", file.job, file.path.c_str());
             continue;
         }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace mv::bench {
 
@@ -40,6 +41,15 @@ uint64_t statusBytes(const std::string& key) {
 }
 
 } // namespace
+
+bool readFile(const std::string& path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
 
 uint64_t peakBytes() {
     return statusBytes("VmHWM:");

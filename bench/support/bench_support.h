@@ -16,6 +16,9 @@ double sizeScale();
 // A folder for generated inputs that survives between runs (build/bench/data).
 std::string dataDir();
 
+// The whole file at `path`; false when it cannot be read.
+bool readFile(const std::string& path, std::string& bytes);
+
 // Best wall time in seconds of `repeats` calls of `fn`.
 template <typename Fn> double bestSeconds(int repeats, Fn&& fn) {
     double best = 1e300;
