@@ -2,6 +2,7 @@
 // fast UTF-8 decoders against a plain one.
 #include "doc/text_encoding.h"
 #include "platform/utf8_codec.h"
+#include "reference_utf8.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,62 +13,11 @@ namespace {
 const char16_t* const ForcedNames[] = {u"", u"UTF-8", u"UTF-16LE", u"UTF-16BE", u"ANSI", u"utf-8"};
 const uint32_t AnsiCodePages[] = {0, 1250, 1251, 1252, 932, 936, 950, 28591, 20866, 8859};
 
-// One character at a time from the table of well-formed byte sequences; each maximal ill-formed
-// subpart becomes one U+FFFD, and `valid` tells whether there was none.
-std::u16string referenceDecode(const uint8_t* bytes, size_t size, bool& valid) {
-    std::u16string out;
-    valid = true;
-    size_t i = 0;
-    while (i < size) {
-        const unsigned lead = bytes[i];
-        if (lead < 0x80) {
-            out += static_cast<char16_t>(lead);
-            ++i;
-            continue;
-        }
-        int length = 0;
-        unsigned low = 0x80;
-        unsigned high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        }
-        uint32_t point = lead & (0x7F >> length);
-        int taken = 1;
-        while (length != 0 && taken < length && i + taken < size) {
-            const unsigned next = bytes[i + taken];
-            if (next < (taken == 1 ? low : 0x80) || next > (taken == 1 ? high : 0xBF)) {
-                break;
-            }
-            point = (point << 6) | (next & 0x3F);
-            ++taken;
-        }
-        i += taken;
-        if (length == 0 || taken < length) {
-            valid = false;
-            out += u'\uFFFD';
-        } else if (point >= 0x10000) {
-            out += static_cast<char16_t>(0xD800 + ((point - 0x10000) >> 10));
-            out += static_cast<char16_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(point);
-        }
-    }
-    return out;
-}
-
 // The whole input as UTF-8: the strict decoder accepts exactly the well-formed inputs and then
 // gives the plain decoder's text, and the replacing decoder always gives it.
 void compareUtf8Decoders(const uint8_t* data, size_t size) {
     bool valid = false;
-    const std::u16string expected = referenceDecode(data, size, valid);
+    const std::u16string expected = mv::test::referenceUtf8Decode(data, size, valid);
     std::u16string strict;
     const char* bytes = reinterpret_cast<const char*>(data);
     if (mv::platform::detail::utf8ToTextStrict(bytes, size, strict) != valid ||

@@ -2,6 +2,7 @@
 // borders; and the copy of UTF-16 that the decoding of files shares the speed concerns with.
 #include "doc/text_encoding.h"
 #include "platform/utf8_codec.h"
+#include "reference_utf8.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -75,58 +76,6 @@ TEST(Utf8Codec, EncoderReplacesLoneSurrogates) {
 }
 
 namespace {
-
-// A plain decoder written from the table of well-formed byte sequences, one character at a time:
-// what the fast decoders are compared with. `valid` tells whether the input was well-formed; each
-// maximal ill-formed subpart becomes one U+FFFD, as the system converter does it.
-std::u16string referenceDecode(const std::string& bytes, bool& valid) {
-    std::u16string out;
-    valid = true;
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const unsigned lead = static_cast<unsigned char>(bytes[i]);
-        if (lead < 0x80) {
-            out += static_cast<char16_t>(lead);
-            ++i;
-            continue;
-        }
-        int length = 0;
-        unsigned low = 0x80;
-        unsigned high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        }
-        uint32_t point = lead & (0x7F >> length);
-        int taken = 1;
-        while (length != 0 && taken < length && i + taken < bytes.size()) {
-            const unsigned next = static_cast<unsigned char>(bytes[i + taken]);
-            if (next < (taken == 1 ? low : 0x80) || next > (taken == 1 ? high : 0xBF)) {
-                break;
-            }
-            point = (point << 6) | (next & 0x3F);
-            ++taken;
-        }
-        i += taken;
-        if (length == 0 || taken < length) {
-            valid = false;
-            out += u'\uFFFD';
-        } else if (point >= 0x10000) {
-            out += static_cast<char16_t>(0xD800 + ((point - 0x10000) >> 10));
-            out += static_cast<char16_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(point);
-        }
-    }
-    return out;
-}
 
 void appendPoint(std::string& out, uint32_t c) {
     if (c < 0x80) {
@@ -204,7 +153,8 @@ std::string randomUtf8(std::mt19937& random, size_t size, bool faults) {
 
 void expectLikeReference(const std::string& input, const char* what) {
     bool valid = false;
-    const std::u16string expected = referenceDecode(input, valid);
+    const std::u16string expected = mv::test::referenceUtf8Decode(
+        reinterpret_cast<const unsigned char*>(input.data()), input.size(), valid);
     std::u16string strict = u"stale";
     const bool accepted = utf8ToTextStrict(input.data(), input.size(), strict);
     ASSERT_EQ(accepted, valid) << what << ": " << mv::test::u8(expected);
