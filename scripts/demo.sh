@@ -21,28 +21,12 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows -j "${MV_JOBS:-$(nproc)}" --target mirovel mvhost
 
 bin="$root/build/windows/bin"
-export WINEPREFIX="$root/build/windows/wineprefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-
-xvfb_pid=""
+# shellcheck source=wine-env.sh
+. "$root/scripts/wine-env.sh"
 # Only the private display is stopped; the Wine server of the prefix ends by itself once its
 # last program has gone (other programs may share the prefix).
-cleanup() {
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" >/dev/null 2>&1 || true
-  fi
-}
-trap cleanup EXIT
-
-if [ -z "${DISPLAY:-}" ]; then
-  display=":$((500 + RANDOM % 400))"
-  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY="$display"
-  sleep 1
-fi
+trap stop_private_display EXIT
+[ -n "${DISPLAY:-}" ] || start_private_display
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "demo: creating the Wine prefix (once)"

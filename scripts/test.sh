@@ -18,17 +18,12 @@ cmake --build build/fuzz -j "$jobs"
 
 # Windows programs share one Wine server and one prefix inside the build folder; the UI tests
 # get a virtual display of their own.
-export WINEPREFIX="$root/build/windows/wineprefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-display=":$((90 + RANDOM % 400))"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY="$display"
+# shellcheck source=wine-env.sh
+. "$root/scripts/wine-env.sh"
+start_private_display
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
-  kill "$xvfb_pid" >/dev/null 2>&1 || true
+  stop_private_display
 }
 trap cleanup EXIT
 if [ ! -f "$WINEPREFIX/system.reg" ]; then

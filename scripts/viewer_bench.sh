@@ -39,18 +39,9 @@ with open(path, "w", newline="") as out:
 PY
 fi
 
-export WINEPREFIX="$root/build/windows/wineprefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-xvfb_pid=""
-if [ -z "${DISPLAY:-}" ]; then
-  display=":$((500 + RANDOM % 400))"
-  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY="$display"
-  sleep 1
-fi
-trap '[ -z "$xvfb_pid" ] || kill "$xvfb_pid" >/dev/null 2>&1 || true' EXIT
+# shellcheck source=wine-env.sh
+. "$root/scripts/wine-env.sh"
+trap stop_private_display EXIT
+[ -n "${DISPLAY:-}" ] || start_private_display
 cd "$root/build/windows/bin"
 wine ./mvhost.exe --bench "${RUNS:-3}" "Z:${file//\//\\}"
