@@ -195,10 +195,8 @@ bool readDecodedFile(std::u16string_view path, int64_t limit, const DecodeOption
     // Strict UTF-8, decoded piece by piece as it is read, so that the bytes are never held
     // whole: a character cut at a piece's end moves to the front of the next piece.
     text.reserve(static_cast<size_t>(size));
-    size_t consumed = 0; // bytes of the file read so far
-    size_t carried = 0;  // bytes at the start of `piece` from the piece before
-    size_t filled = piece.size();
-    consumed = filled;
+    size_t filled = piece.size(); // bytes in `piece`
+    size_t consumed = filled;     // bytes of the file read so far
     while (true) {
         const bool last = consumed == static_cast<size_t>(size);
         const size_t complete =
@@ -218,7 +216,8 @@ bool readDecodedFile(std::u16string_view path, int64_t limit, const DecodeOption
         if (last) {
             break;
         }
-        carried = filled - complete;
+        // The bytes of a cut character move to the front, for the next piece to finish.
+        const size_t carried = filled - complete;
         std::memmove(piece.data(), piece.data() + complete, carried);
         const size_t ask = std::min(piece.size() - carried, static_cast<size_t>(size) - consumed);
         if (!readFilePiece(file, piece.data() + carried, ask, error)) {
