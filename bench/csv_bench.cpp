@@ -3,10 +3,10 @@
 #include "bench_support.h"
 
 #include "csv/csv_model.h"
-#include "doc/file_io.h"
-#include "doc/text_encoding.h"
 #include "platform/platform.h"
 #include "table/row_view.h"
+#include "text/file_io.h"
+#include "text/text_encoding.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // Decoding throughput over generated inputs beside memcpy, and reading a cached file beside cat.
 #include "bench_support.h"
 
-#include "doc/file_io.h"
-#include "doc/text_encoding.h"
 #include "platform/platform.h"
+#include "text/file_io.h"
+#include "text/text_encoding.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // JSON benchmarks: decode plus parse beside simdjson (DOM) and RapidJSON, and the pretty writer.
 #include "bench_support.h"
 
-#include "doc/file_io.h"
-#include "doc/text_encoding.h"
 #include "platform/platform.h"
+#include "text/file_io.h"
+#include "text/text_encoding.h"
 #include "json/json_document.h"
 #include "json/json_writer.h"
 

@@ -1,9 +1,9 @@
 // XML benchmarks: decode plus scan beside pugixml and rapidxml, and the splicing writer.
 #include "bench_support.h"
 
-#include "doc/file_io.h"
-#include "doc/text_encoding.h"
 #include "platform/platform.h"
+#include "text/file_io.h"
+#include "text/text_encoding.h"
 #include "xml/xml_document.h"
 #include "xml/xml_edit.h"
 

@@ -1,8 +1,8 @@
 // libFuzzer target: decoding arbitrary bytes with every option, and encoding the text back; the
 // fast UTF-8 decoders against a plain one.
-#include "doc/text_encoding.h"
 #include "platform/utf8_codec.h"
 #include "reference_utf8.h"
+#include "text/text_encoding.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,10 +3,10 @@
 #include "config/settings_store.h"
 
 #include "config/ini_template.h"
-#include "doc/file_io.h"
-#include "doc/plain_text.h"
-#include "doc/text_encoding.h"
 #include "platform/platform.h"
+#include "text/file_io.h"
+#include "text/plain_text.h"
+#include "text/text_encoding.h"
 
 #include <climits>
 #include <map>

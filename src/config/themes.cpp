@@ -1,6 +1,7 @@
 // The theme table and the resolution of colours through the settings.
 #include "config/themes.h"
 
+#include "config/setting_keys.h"
 #include "config/settings_store.h"
 #include "platform/platform.h"
 
@@ -93,8 +94,8 @@ int themeIndex(std::u16string_view name, bool darkDefault) {
 }
 
 int activeThemeIndex() {
-    const bool darkDefault = getSettingInt(u"dark-theme", 0) != 0;
-    const std::u16string name = getSettingString(u"theme", u"");
+    const bool darkDefault = getSetting(setting::DarkTheme) != 0;
+    const std::u16string name = getSetting(setting::Theme);
     return themeIndex(name, darkDefault);
 }
 

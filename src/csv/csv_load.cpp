@@ -1,9 +1,7 @@
 // Loading a delimited file (read, decode, parse) and saving one back through its encoding.
 #include "csv/csv_model.h"
 
-#include "doc/file_io.h"
-
-#include <exception>
+#include "text/file_io.h"
 
 namespace mv {
 
@@ -11,25 +9,18 @@ std::unique_ptr<CsvModel> loadCsvDocument(std::u16string_view path, int64_t size
                                           const CsvOptions& options,
                                           const DecodeOptions& decodeOptions,
                                           std::u16string& error) {
-    try {
-        std::u16string text;
-        TextEncoding encoding;
-        if (!readDecodedFile(path, sizeLimit, decodeOptions, text, encoding, error)) {
-            return nullptr;
-        }
-        auto model = std::make_unique<CsvModel>();
-        model->setEncoding(encoding);
-        if (!model->parse(std::move(text), options)) {
-            error = u"The file could not be parsed (unbalanced quotes).";
-            return nullptr;
-        }
-        return model;
-    } catch (const std::exception&) {
-        // Out of memory (or a vector past its largest size) on a huge file is a failed load,
-        // never a crash of the host.
-        error = u"The file could not be loaded.";
+    std::u16string text;
+    TextEncoding encoding;
+    if (!readDecodedFile(path, sizeLimit, decodeOptions, text, encoding, error)) {
         return nullptr;
     }
+    auto model = std::make_unique<CsvModel>();
+    model->setEncoding(encoding);
+    if (!model->parse(std::move(text), options)) {
+        error = u"The file could not be parsed (unbalanced quotes).";
+        return nullptr;
+    }
+    return model;
 }
 
 bool CsvModel::saveCsv(std::u16string_view path) const {

@@ -658,4 +658,26 @@ std::u16string CsvModel::serialize() const {
     return out;
 }
 
+namespace {
+
+// Each reader splits records through a field cache of its own, so readers on several threads
+// share only the model they read.
+class CsvCellReader final : public ICellReader {
+public:
+    explicit CsvCellReader(const CsvModel& model) : model_(model) {}
+    std::u16string_view cellView(int32_t row, int32_t column, std::u16string& scratch) override {
+        return model_.cellView(row, column, scratch, cache_);
+    }
+
+private:
+    const CsvModel& model_;
+    CsvModel::FieldCache cache_;
+};
+
+} // namespace
+
+std::unique_ptr<ICellReader> CsvModel::cellReader() const {
+    return std::make_unique<CsvCellReader>(*this);
+}
+
 } // namespace mv

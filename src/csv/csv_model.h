@@ -1,8 +1,8 @@
 // CsvModel: a delimited file as its decoded text, a record index and an edit overlay.
 #pragma once
 
-#include "doc/text_encoding.h"
-#include "table/table_model.h"
+#include "text/table_model.h"
+#include "text/text_encoding.h"
 
 #include <cstdint>
 #include <memory>
@@ -50,6 +50,7 @@ public:
     std::u16string cellText(int32_t row, int32_t column) const override;
     bool isCommentRow(int32_t row) const override;
     bool isEditable(int32_t row, int32_t column) const override;
+    std::unique_ptr<ICellReader> cellReader() const override;
 
     // The cell's text without a copy where it can be: a view into the file text or an edit,
     // or into `scratch` when quotes had to be undoubled. Valid until the model or `scratch`
@@ -150,7 +151,8 @@ private:
 };
 
 // Reads, decodes and parses a delimited file. On failure returns null with the reader's
-// sentence or "The file could not be parsed (unbalanced quotes)." in `error`.
+// sentence or "The file could not be parsed (unbalanced quotes)." in `error`. Running out of
+// memory throws; the loader (doc/loader.h) makes that a failed load.
 std::unique_ptr<CsvModel> loadCsvDocument(std::u16string_view path, int64_t sizeLimit,
                                           const CsvOptions& options,
                                           const DecodeOptions& decodeOptions,

@@ -1,9 +1,9 @@
 // Choosing the format a file is shown as: its extension, else its first non-blank character.
 #include "doc/format_kind.h"
 
-#include "doc/plain_text.h"
-#include "doc/text_encoding.h"
 #include "platform/platform.h"
+#include "text/plain_text.h"
+#include "text/text_encoding.h"
 
 namespace mv {
 

@@ -3,7 +3,7 @@
 
 #include "csv/csv_model.h"
 #include "doc/loaded_doc.h"
-#include "doc/text_encoding.h"
+#include "text/text_encoding.h"
 
 #include <cstdint>
 #include <memory>
@@ -25,14 +25,14 @@ struct LoaderTask {
     DecodeOptions decodeOptions;
 };
 
-// Runs the format's loader and stores the document (or the error) in `task.doc`. Never
-// throws: running out of memory, or any other exception, is a failed load.
+// Runs the format's loader and stores the document (or the error) in `task.doc`.
 void runLoaderTask(LoaderTask& task) noexcept;
 
-// The one place that chooses the loader by format; the worker and the reload both use it.
-// Fills exactly one document of `doc`, or sets `doc.error`.
+// The one place that chooses the loader by format, and the one place that turns an exception
+// while loading (out of memory above all) into a failed load; the worker and the reload both
+// use it. Fills exactly one document of `doc`, or sets `doc.error`.
 void loadByFormat(bool isJson, bool isXml, const std::u16string& path, int64_t sizeLimit,
                   uint32_t parseMode, const CsvOptions& csvOptions,
-                  const DecodeOptions& decodeOptions, LoadedDoc& doc);
+                  const DecodeOptions& decodeOptions, LoadedDoc& doc) noexcept;
 
 } // namespace mv::detail

@@ -1,7 +1,7 @@
 // JsonDocument: the decoded text of a JSON or JSON Lines file with its flat node table.
 #pragma once
 
-#include "doc/text_encoding.h"
+#include "text/text_encoding.h"
 
 #include <cstdint>
 #include <memory>
@@ -52,7 +52,7 @@ constexpr int32_t maxJsonDepth = 512;
 // Reads, decodes and parses a file; ".jsonl" and ".ndjson" (any case) are read as JSON Lines,
 // anything else as JSON with JSON Lines as the fallback. `parseMode` is the `parse-mode`
 // setting: non-zero tries chunk recovery before the fallback. On failure returns null with the
-// reader's sentence or "Not a valid JSON document" in `error`.
+// reader's sentence or "Not a valid JSON document" in `error`. Running out of memory throws.
 std::unique_ptr<JsonDocument> loadJsonDocument(std::u16string_view path, int64_t maxFileSize,
                                                int32_t parseMode, const DecodeOptions& options,
                                                std::u16string& error);

@@ -1,8 +1,8 @@
 // The lenient JSON parser: plain JSON, chunk recovery and JSON Lines into the flat node table.
 #include "json/json_document.h"
 
-#include "doc/file_io.h"
-#include "doc/plain_text.h"
+#include "text/file_io.h"
+#include "text/plain_text.h"
 
 #include <algorithm>
 #include <cstring>

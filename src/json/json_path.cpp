@@ -1,8 +1,8 @@
 // JSONPath-style location paths of JSON nodes, and the way back from a path to its node.
 #include "json/json_path.h"
 
-#include "doc/plain_text.h"
 #include "platform/platform.h"
+#include "text/plain_text.h"
 
 namespace mv {
 

@@ -1,7 +1,7 @@
 // JSON value editing and the writers: value checks, string escaping, pretty, compact, save.
 #include "json/json_writer.h"
 
-#include "doc/file_io.h"
+#include "text/file_io.h"
 
 #include <charconv>
 #include <string>

@@ -2,9 +2,9 @@
 #include "table/copy_node.h"
 
 #include "table/tree_table_view.h"
+#include "table/xml_json_convert.h"
 #include "xml/xml_document.h"
 #include "xml/xml_edit.h"
-#include "xml/xml_json_convert.h"
 #include "xml/xml_path.h"
 #include "json/json_document.h"
 #include "json/json_path.h"

@@ -1,7 +1,7 @@
 // JsonTableView: a JSON array of objects, an object or a value projected into a record table.
 #pragma once
 
-#include "table/table_model.h"
+#include "text/table_model.h"
 
 #include <cstdint>
 #include <string>

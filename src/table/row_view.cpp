@@ -1,9 +1,8 @@
 // RowView: filter parsing and testing, the locale-free number test and the stable sort.
 #include "table/row_view.h"
 
-#include "csv/csv_model.h"
-#include "doc/plain_text.h"
 #include "platform/platform.h"
+#include "text/plain_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -356,42 +355,6 @@ int SortKeys::compare(const Key& a, const Key& b) const {
     return result < 0 ? -1 : (result > 0 ? 1 : 0);
 }
 
-void runSlices(int32_t slices, const std::function<void(int32_t)>& work) {
-    std::vector<std::exception_ptr> failures(static_cast<size_t>(slices));
-    const auto guarded = [&](int32_t index) {
-        try {
-            work(index);
-        } catch (...) {
-            failures[static_cast<size_t>(index)] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> workers;
-    // Reserved first: once a thread runs, nothing may throw before it is joined.
-    workers.reserve(static_cast<size_t>(slices));
-    for (int32_t index = 1; index < slices; ++index) {
-        try {
-            workers.emplace_back(guarded, index);
-        } catch (...) {
-            guarded(index); // no thread to be had: the slice runs here
-        }
-    }
-    guarded(0);
-    for (std::thread& worker : workers) {
-        worker.join();
-    }
-    for (const std::exception_ptr& failure : failures) {
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
-    }
-}
-
-int32_t sliceCount(size_t items, size_t perSlice) {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t wanted = std::max<size_t>(1, items / perSlice);
-    return static_cast<int32_t>(std::min<size_t>({cores, MaxThreads, wanted}));
-}
-
 namespace {
 
 // Merges the sorted ranges [left, middle) and [middle, right) of `from` into `to`, taking from
@@ -560,8 +523,7 @@ void RowView::setSort(int32_t column, int32_t direction) {
 // Large delimited files are filtered in slices of rows, one thread each: the testers only read
 // their prepared state, and each slice brings its own scratch texts and field cache, so that
 // the slices share nothing they write. Their rows are joined in slice order.
-void RowView::filterInSlices(const CsvModel& csv, int32_t firstRow, int32_t rows,
-                             const std::vector<int32_t>& active,
+void RowView::filterInSlices(int32_t firstRow, int32_t rows, const std::vector<int32_t>& active,
                              const std::vector<detail::CellTester>& testers) {
     const int32_t total = rows - firstRow;
     const int32_t slices = detail::sliceCount(static_cast<size_t>(total), ParallelRows / 2);
@@ -570,13 +532,13 @@ void RowView::filterInSlices(const CsvModel& csv, int32_t firstRow, int32_t rows
         const int32_t begin = firstRow + static_cast<int32_t>(int64_t{total} * index / slices);
         const int32_t end = firstRow + static_cast<int32_t>(int64_t{total} * (index + 1) / slices);
         std::vector<int32_t>& out = passed[static_cast<size_t>(index)];
-        CsvModel::FieldCache cache;
+        const std::unique_ptr<ICellReader> reader = model_->cellReader();
         std::u16string cellScratch;
         std::u16string lowerScratch;
         for (int32_t row = begin; row < end; ++row) {
             bool visible = true;
             for (size_t k = 0; k < active.size(); ++k) {
-                const std::u16string_view cell = csv.cellView(row, active[k], cellScratch, cache);
+                const std::u16string_view cell = reader->cellView(row, active[k], cellScratch);
                 if (!testers[k].passes(cell, lowerScratch)) {
                     visible = false;
                     break;
@@ -618,12 +580,13 @@ void RowView::rebuild() {
             active.push_back(static_cast<int32_t>(c));
         }
     }
-    // A delimited file's cells are read where they lie in its text, without a copy each.
-    const auto* csv = dynamic_cast<const CsvModel*>(model_);
+    // A model that keeps its cells as text (a delimited file) is read in place, without a copy
+    // of each cell.
+    const std::unique_ptr<ICellReader> reader = model_->cellReader();
     std::u16string cellScratch;
     const auto cellAt = [&](int32_t row, int32_t column) -> std::u16string_view {
-        if (csv != nullptr) {
-            return csv->cellView(row, column, cellScratch);
+        if (reader) {
+            return reader->cellView(row, column, cellScratch);
         }
         cellScratch = model_->cellText(row, column);
         return cellScratch;
@@ -633,8 +596,8 @@ void RowView::rebuild() {
     for (const int32_t column : active) {
         testers.emplace_back(filters_[static_cast<size_t>(column)], caseSensitive_);
     }
-    if (csv != nullptr && !active.empty() && rows - firstRow >= ParallelRows) {
-        filterInSlices(*csv, firstRow, rows, active, testers);
+    if (reader && !active.empty() && rows - firstRow >= ParallelRows) {
+        filterInSlices(firstRow, rows, active, testers);
     } else {
         std::u16string lowerScratch;
         visibleRows_.reserve(static_cast<size_t>(std::max(rows - firstRow, 0)));

@@ -1,7 +1,8 @@
 // RowView: per-column filters, a stable sort and the visible rows over one ITableModel.
 #pragma once
 
-#include "table/table_model.h"
+#include "platform/slices.h"
+#include "text/table_model.h"
 
 #include <cstdint>
 #include <functional>
@@ -10,8 +11,6 @@
 #include <vector>
 
 namespace mv {
-
-class CsvModel;
 
 // One parsed filter text: contains (op 0), "=" equals, "!" does not contain, "<" and ">"
 // (numeric when both sides are numbers, else ordinal).
@@ -89,12 +88,6 @@ private:
 std::vector<uint32_t> sortPositions(const SortKeys& keys, int32_t direction);
 constexpr size_t ParallelSortKeys = size_t(1) << 16;
 
-// Runs work(0) .. work(slices - 1), all but the first on threads of their own (or here, when
-// no thread can be had), and rethrows the first exception once all have ended.
-void runSlices(int32_t slices, const std::function<void(int32_t)>& work);
-// How many slices of at least `perSlice` items `items` makes, one per core, at most MaxThreads.
-constexpr size_t MaxThreads = 8;
-int32_t sliceCount(size_t items, size_t perSlice);
 } // namespace detail
 
 class RowView {
@@ -126,14 +119,14 @@ public:
     int32_t sortColumn() const { return sortColumn_; }
     int32_t sortDirection() const { return sortDirection_; }
 
-    // From this many rows on, a delimited file is filtered on several threads.
+    // From this many rows on, a model that reads its cells in place is filtered on several
+    // threads.
     static constexpr int32_t ParallelRows = 1 << 18;
 
 private:
     bool hasHeader() const;
     void parseFilters();
-    void filterInSlices(const CsvModel& csv, int32_t firstRow, int32_t rows,
-                        const std::vector<int32_t>& active,
+    void filterInSlices(int32_t firstRow, int32_t rows, const std::vector<int32_t>& active,
                         const std::vector<detail::CellTester>& testers);
 
     const ITableModel* model_ = nullptr;

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "table/row_view.h"
-#include "table/table_model.h"
+#include "text/table_model.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // XmlTableView: repeated XML child elements as records, or an element as a Key/Value list.
 #pragma once
 
-#include "table/table_model.h"
+#include "text/table_model.h"
 #include "xml/xml_edit.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Cell texts and titles of the grid, and the recognition of numbers for decimal alignment.
 #include "ui/cell_text.h"
 
-#include "doc/plain_text.h"
 #include "table/row_view.h"
+#include "text/plain_text.h"
 #include "ui/viewer_state.h"
 
 #include <algorithm>

@@ -1,10 +1,11 @@
 // Grid columns: titles and measured widths, decimal-alignment measurement, sorting and hiding.
 #include "ui/columns.h"
 
+#include "config/setting_keys.h"
 #include "config/settings_store.h"
-#include "doc/plain_text.h"
 #include "table/row_view.h"
 #include "table/tree_table_view.h"
+#include "text/plain_text.h"
 #include "ui/cell_text.h"
 #include "ui/dpi.h"
 #include "ui/filter_row.h"
@@ -42,7 +43,7 @@ int textWidth(HDC dc, std::u16string_view text) {
 
 int32_t sampleCountFor(const ViewerState& state) {
     return detail::columnSampleCount(state.rowView->visibleRowCount(),
-                                     getSettingInt(u"max-column-samples", 1000));
+                                     getSetting(setting::MaxColumnSamples));
 }
 
 bool isHiddenModelColumn(const ViewerState& state, int32_t modelColumn) {
@@ -95,7 +96,7 @@ std::vector<int32_t> computeColumnWidths(ViewerState& state) {
     const int smallPad = scalePx(LineNumberPad, state.dpi);
     const int32_t rows = state.rowView->visibleRowCount();
     const int32_t samples = sampleCountFor(state);
-    const int tableCap = scalePx(getSettingInt(u"max-column-width", 300), state.dpi);
+    const int tableCap = scalePx(getSetting(setting::MaxColumnWidth), state.dpi);
     const bool outline = state.outlineMode();
     const int clientWidth = gridClientWidth(state);
     int nameWidth = 0;

@@ -1,6 +1,7 @@
 // The filter boxes above the grid's header: creation, placement, hint, debounced changes.
 #include "ui/filter_row.h"
 
+#include "config/setting_keys.h"
 #include "config/settings_store.h"
 #include "csv/csv_model.h"
 #include "table/row_view.h"
@@ -122,7 +123,7 @@ void buildFilterRow(ViewerState& state) {
     if (!isWindow(state.header)) {
         return;
     }
-    const int32_t align = getSettingInt(u"filter-align", 0);
+    const int32_t align = getSetting(setting::FilterAlign);
     DWORD alignStyle = ES_CENTER;
     state.filterAlign = 1;
     if (align == -1) {
@@ -132,7 +133,7 @@ void buildFilterRow(ViewerState& state) {
         alignStyle = ES_RIGHT;
         state.filterAlign = 2;
     }
-    state.filterHint = getSettingString(u"filter-hint", u"Filter");
+    state.filterHint = getSetting(setting::FilterHint);
     HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(state.hwnd, GWLP_HINSTANCE));
     for (size_t column = static_cast<size_t>(state.firstDataColumn());
          column < state.filterEdits.size(); ++column) {
@@ -268,7 +269,7 @@ void applyFilter(ViewerState& state, int32_t gridColumn) {
             subIndex = state.outline->rowAt(modelRow).subIndex;
         }
         state.outline->setOutlineFilter(modelColumn, text,
-                                        getSettingInt(u"filter-case-sensitive", 0) != 0);
+                                        getSetting(setting::FilterCaseSensitive) != 0);
         state.searchText.clear();
         refreshOutline(state, sameOutlineRow(state, node, subIndex));
         placeFilterEdits(state);

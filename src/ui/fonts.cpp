@@ -1,6 +1,7 @@
 // The viewer's four fonts at its DPI, the zoom steps and the outline row height.
 #include "ui/fonts.h"
 
+#include "config/setting_keys.h"
 #include "config/settings_store.h"
 #include "ui/columns.h"
 #include "ui/dpi.h"
@@ -29,9 +30,9 @@ void assignFont(HWND window, HFONT font) {
 } // namespace
 
 void readFontSettings(ViewerState& state) {
-    state.fontFace = getSettingString(u"font", u"Segoe UI");
-    state.fontSize = getSettingInt(u"font-size", 16);
-    const int32_t weight = getSettingInt(u"font-weight", 0);
+    state.fontFace = getSetting(setting::Font);
+    state.fontSize = getSetting(setting::FontSize);
+    const int32_t weight = getSetting(setting::FontWeight);
     state.fontWeight = weight >= 1 && weight <= 9 ? weight * 100 : 0;
 }
 
@@ -47,8 +48,8 @@ void createFonts(ViewerState& state) {
         makeFont(height, FW_BOLD, false, DEFAULT_PITCH | FF_DONTCARE, state.fontFace));
     state.italicFont.reset(
         makeFont(height, state.fontWeight, true, DEFAULT_PITCH | FF_DONTCARE, state.fontFace));
-    state.sourceFont.reset(makeFont(height, 0, false, FIXED_PITCH | FF_MODERN,
-                                    getSettingString(u"source-font", u"Consolas")));
+    state.sourceFont.reset(
+        makeFont(height, 0, false, FIXED_PITCH | FF_MODERN, getSetting(setting::SourceFont)));
 
     HFONT grid = state.gridFont.get();
     for (HWND window : {state.grid, state.tabStrip, state.treePane, state.loadingLabel,

@@ -1,6 +1,7 @@
 // Keys the viewer acts on, and the few that go back to Lister (close, find, next file, views).
 #include "ui/keys.h"
 
+#include "config/setting_keys.h"
 #include "config/settings_store.h"
 #include "ui/columns.h"
 #include "ui/fonts.h"
@@ -35,13 +36,13 @@ bool isListerKey(WPARAM key) {
         return true;
     }
     if (key >= '1' && key <= '8' && !ctrl) {
-        return getSettingInt(u"disable-num-keys", 0) == 0;
+        return getSetting(setting::DisableNumKeys) == 0;
     }
     if (key == 'N' || key == 'P') {
-        return getSettingInt(u"disable-np-keys", 0) == 0;
+        return getSetting(setting::DisableNpKeys) == 0;
     }
     if (key == 'Q') {
-        return getSettingInt(u"exit-by-q", 0) != 0;
+        return getSetting(setting::ExitByQ) != 0;
     }
     return false;
 }

@@ -2,6 +2,7 @@
 // bar.
 #include "ui/layout.h"
 
+#include "config/setting_keys.h"
 #include "config/settings_store.h"
 #include "ui/dpi.h"
 #include "ui/filter_row.h"
@@ -75,7 +76,7 @@ void layoutViewer(ViewerState& state) {
     if (isWindow(state.treePane)) {
         const bool shown = state.loaded && dataTab && !state.outlineMode();
         if (shown) {
-            treeWidth = std::min(width / 2, scalePx(getSettingInt(u"tree-width", 250), state.dpi));
+            treeWidth = std::min(width / 2, scalePx(getSetting(setting::TreeWidth), state.dpi));
         }
         place(state.treePane, 0, tabHeight, treeWidth, gridArea, shown);
     }

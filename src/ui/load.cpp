@@ -2,16 +2,18 @@
 // reload.
 #include "ui/load.h"
 
+#include "config/setting_keys.h"
 #include "config/settings_store.h"
 #include "csv/csv_model.h"
-#include "doc/file_io.h"
+#include "doc/load_settings.h"
 #include "doc/loader.h"
-#include "doc/plain_text.h"
 #include "platform/platform.h"
 #include "table/json_table_view.h"
 #include "table/row_view.h"
 #include "table/tree_table_view.h"
 #include "table/xml_table_view.h"
+#include "text/file_io.h"
+#include "text/plain_text.h"
 #include "ui/columns.h"
 #include "ui/filter_row.h"
 #include "ui/layout.h"
@@ -29,36 +31,12 @@
 namespace mv {
 namespace {
 
-// The setting `default-column-delimiter`: "TAB" (any case) and the two characters \t mean a tab.
-std::u16string configuredDelimiter() {
-    std::u16string value = getSettingString(u"default-column-delimiter", u"");
-    if (equalsAsciiNoCase(value, u"TAB") || value == u"\\t") {
-        value = u"\t";
-    }
-    return value;
-}
-
 CsvOptions csvOptionsFor(const ViewerState& state, char16_t delimiter) {
-    CsvOptions options;
-    options.delimiter = delimiter;
-    const std::u16string quote = getSettingString(u"quote-char", u"\"");
-    options.quoteChar = quote.empty() ? u'"' : quote[0];
-    options.commentsMode = static_cast<uint32_t>(state.commentsMode);
-    options.trimValues = getSettingInt(u"trim-values", 1) != 0;
-    options.maxColumnSamples = getSettingInt(u"max-column-samples", 1000);
-    return options;
+    return csvOptionsFromSettings(delimiter, static_cast<uint32_t>(state.commentsMode));
 }
 
 DecodeOptions decodeOptionsFor(const ViewerState& state, std::u16string forcedEncoding) {
-    DecodeOptions options;
-    options.forcedEncoding = std::move(forcedEncoding);
-    options.ansiCodePage = static_cast<uint32_t>(getSettingInt(u"ansi-codepage", 0));
-    options.readXmlDeclaration = state.isXml;
-    return options;
-}
-
-uint32_t parseModeSetting() {
-    return static_cast<uint32_t>(getSettingInt(u"parse-mode", 0));
+    return decodeOptionsFromSettings(std::move(forcedEncoding), state.isXml);
 }
 
 long long fileSize(const std::u16string& path) {
@@ -72,7 +50,7 @@ long long fileSize(const std::u16string& path) {
 
 std::unique_ptr<RowView> newRowView(const ITableModel* model, bool headerRow) {
     auto view = std::make_unique<RowView>(model, headerRow);
-    view->setCaseSensitive(getSettingInt(u"filter-case-sensitive", 0) != 0);
+    view->setCaseSensitive(getSetting(setting::FilterCaseSensitive) != 0);
     return view;
 }
 
@@ -141,7 +119,7 @@ void installDocument(ViewerState& state, detail::LoadedDoc& doc) {
     }
     state.loaded = true;
     buildDataView(state);
-    if (equalsAsciiNoCase(getSettingString(u"default-tab", u"data"), u"source")) {
+    if (equalsAsciiNoCase(getSetting(setting::DefaultTab), u"source")) {
         switchTab(state, TAB_SOURCE);
     }
     updateStatusBar(state);
@@ -167,10 +145,10 @@ void startLoad(ViewerState& state) {
     if (state.loaded || state.loaderThread.joinable()) {
         return;
     }
-    const std::u16string delimiterSetting = configuredDelimiter();
-    state.delimiterAuto = delimiterSetting.empty();
+    const char16_t delimiterSetting = configuredDelimiter();
+    state.delimiterAuto = delimiterSetting == 0;
     auto task = std::make_unique<detail::LoaderTask>();
-    task->csvOptions = csvOptionsFor(state, state.delimiterAuto ? u'\0' : delimiterSetting[0]);
+    task->csvOptions = csvOptionsFor(state, delimiterSetting);
     task->decodeOptions = decodeOptionsFor(state, u"");
     task->sizeLimit = loadSizeLimit();
     task->parseMode = parseModeSetting();

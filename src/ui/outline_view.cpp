@@ -1,6 +1,7 @@
 // The JSON and XML outline in the grid: building it, refreshing after changes, row selection.
 #include "ui/outline_view.h"
 
+#include "config/setting_keys.h"
 #include "config/settings_store.h"
 #include "table/json_table_view.h"
 #include "table/row_view.h"
@@ -38,7 +39,7 @@ bool isVisibleRow(const ViewerState& state, int32_t row) {
 } // namespace
 
 void buildOutline(ViewerState& state) {
-    const int32_t limit = std::max(getSettingInt(u"outline-expand-max", 120), 0);
+    const int32_t limit = std::max(getSetting(setting::OutlineExpandMax), 0);
     std::unique_ptr<TreeTableView> outline;
     if (state.isXml && state.xmlDocument) {
         outline = std::make_unique<TreeTableView>(state.xmlDocument.get(), limit);

@@ -2,12 +2,12 @@
 #include "ui/status_bar.h"
 
 #include "csv/csv_model.h"
-#include "doc/plain_text.h"
 #include "table/json_table_view.h"
 #include "table/record_array.h"
 #include "table/row_view.h"
 #include "table/tree_table_view.h"
 #include "table/xml_table_view.h"
+#include "text/plain_text.h"
 #include "ui/dpi.h"
 #include "ui/viewer_state.h"
 #include "ui/wide.h"

@@ -1,6 +1,7 @@
 // The viewer window: creation with its children, the window procedure, subclasses and teardown.
 #include "ui/viewer_window.h"
 
+#include "config/setting_keys.h"
 #include "config/settings_store.h"
 #include "doc/format_kind.h"
 #include "ui/columns.h"
@@ -34,22 +35,22 @@ HINSTANCE mainModule() {
     return GetModuleHandleW(nullptr);
 }
 
-bool readFlag(std::u16string_view key, int32_t defaultValue) {
-    return getSettingInt(key, defaultValue) != 0;
+bool readFlag(const setting::Int& key) {
+    return getSetting(key) != 0;
 }
 
 void readViewSettings(ViewerState& state) {
     // The tree pane with its record table arrives with its own commands; until then JSON and
     // XML always open in the outline, whatever `tree-outline` says.
     state.treeOutline = true;
-    state.valuePaneShown = readFlag(u"value-pane", 1);
-    state.headerRow = readFlag(u"header-row", 1);
-    state.filterRowShown = readFlag(u"filter-row", 1);
-    state.showLineNumbers = readFlag(u"show-line-numbers", 0);
-    state.decimalAlign = readFlag(u"decimal-align", 1);
-    state.commentsMode = getSettingInt(u"skip-comments", 0);
+    state.valuePaneShown = readFlag(setting::ValuePane);
+    state.headerRow = readFlag(setting::HeaderRow);
+    state.filterRowShown = readFlag(setting::FilterRow);
+    state.showLineNumbers = readFlag(setting::ShowLineNumbers);
+    state.decimalAlign = readFlag(setting::DecimalAlign);
+    state.commentsMode = getSetting(setting::SkipComments);
     state.commentsAuto = state.commentsMode == 3;
-    const std::u16string startMode = getSettingString(u"start-mode", u"default");
+    const std::u16string startMode = getSetting(setting::StartMode);
     state.editMode = startMode.find(u"edit") != std::u16string::npos || startMode == u"1";
 }
 
@@ -108,7 +109,7 @@ void createChildren(ViewerState& state) {
                     WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_OWNERDATA, ID_GRID, 100, 100);
     if (isWindow(state.grid)) {
         DWORD extended = LVS_EX_DOUBLEBUFFER | LVS_EX_FULLROWSELECT;
-        if (getSettingInt(u"disable-grid-lines", 0) == 0) {
+        if (getSetting(setting::DisableGridLines) == 0) {
             extended |= LVS_EX_GRIDLINES;
         }
         ListView_SetExtendedListViewStyle(state.grid, extended);

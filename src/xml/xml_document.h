@@ -1,7 +1,7 @@
 // XmlDocument: the decoded text of an XML file with its flat node and attribute tables.
 #pragma once
 
-#include "doc/text_encoding.h"
+#include "text/text_encoding.h"
 
 #include <cstdint>
 #include <memory>
@@ -60,7 +60,7 @@ struct XmlDocument {
 };
 
 // Reads, decodes and scans a file. On failure returns null with the reader's sentence or
-// "Not a valid XML document" in `error`.
+// "Not a valid XML document" in `error`. Running out of memory throws.
 std::unique_ptr<XmlDocument> loadXmlDocument(std::u16string_view path, int64_t maxFileSize,
                                              const DecodeOptions& options, std::u16string& error);
 // Takes the text over and scans it; fails (with empty tables) when no element is at the top level.

@@ -1,31 +1,24 @@
 // Loading an XML file: read under the size limit, decode, scan.
 #include "xml/xml_document.h"
 
-#include "doc/file_io.h"
-
-#include <new>
+#include "text/file_io.h"
 
 namespace mv {
 
 std::unique_ptr<XmlDocument> loadXmlDocument(std::u16string_view path, int64_t maxFileSize,
                                              const DecodeOptions& options, std::u16string& error) {
     error.clear();
-    try {
-        auto document = std::make_unique<XmlDocument>();
-        document->root = -1;
-        std::u16string text;
-        if (!readDecodedFile(path, maxFileSize, options, text, document->encoding, error)) {
-            return nullptr;
-        }
-        if (!parseXmlText(*document, std::move(text))) {
-            error = u"Not a valid XML document";
-            return nullptr;
-        }
-        return document;
-    } catch (const std::bad_alloc&) {
-        error = u"The file could not be loaded.";
+    auto document = std::make_unique<XmlDocument>();
+    document->root = -1;
+    std::u16string text;
+    if (!readDecodedFile(path, maxFileSize, options, text, document->encoding, error)) {
         return nullptr;
     }
+    if (!parseXmlText(*document, std::move(text))) {
+        error = u"Not a valid XML document";
+        return nullptr;
+    }
+    return document;
 }
 
 } // namespace mv

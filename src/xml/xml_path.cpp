@@ -1,7 +1,7 @@
 // XPath-style location paths of XML nodes, built by walking up the parent links.
 #include "xml/xml_path.h"
 
-#include "doc/plain_text.h"
+#include "text/plain_text.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 // Saving an edited XML document: the spliced text, encoded as loaded, through a temporary file.
 #include "xml/xml_edit.h"
 
-#include "doc/file_io.h"
-#include "doc/text_encoding.h"
+#include "text/file_io.h"
+#include "text/text_encoding.h"
 
 #include <new>
 

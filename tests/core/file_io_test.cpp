@@ -1,9 +1,10 @@
 // Reading whole files under the limits, whole or decoded as they are read, the size texts and the
 // safe write on its failure paths.
 #include "config/settings_store.h"
-#include "doc/file_io.h"
+#include "doc/load_settings.h"
 #include "platform/platform.h"
 #include "test_support.h"
+#include "text/file_io.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,85 @@
-// The portability rule: only the Windows layers include <windows.h>.
+// The layering rules: which folders a folder may include, and that only the Windows layers
+// include <windows.h>.
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
+#include <set>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+bool isSource(const fs::path& path) {
+    const std::string ext = path.extension().string();
+    return ext == ".cpp" || ext == ".h" || ext == ".hpp" || ext == ".c" || ext == ".inl";
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The folders under src/ that each folder may include besides itself: each layer only the
+// layers below it.
+const std::map<std::string, std::set<std::string>>& allowedFolders() {
+    static const std::map<std::string, std::set<std::string>> rules = {
+        {"platform", {}},
+        {"text", {"platform"}},
+        {"config", {"platform", "text"}},
+        {"csv", {"platform", "text"}},
+        {"json", {"platform", "text"}},
+        {"xml", {"platform", "text"}},
+        {"table", {"platform", "text", "csv", "json", "xml"}},
+        {"doc", {"platform", "text", "config", "csv", "json", "xml", "table"}},
+        {"ui", {"platform", "text", "config", "csv", "json", "xml", "table", "doc"}},
+        {"host", {"platform", "text", "config", "csv", "json", "xml", "table", "doc", "ui"}},
+    };
+    return rules;
+}
+
+} // namespace
+
+TEST(IncludeRules, EachLayerIncludesOnlyTheLayersBelowIt) {
+    const fs::path src = fs::path(MV_SOURCE_DIR) / "src";
+    std::error_code ec;
+    if (!fs::is_directory(src, ec)) {
+        GTEST_SKIP() << "the source tree is not reachable from here";
+    }
+    const std::regex include(R"(^\s*#\s*include\s*"([a-z0-9_]+)/)");
+    std::vector<std::string> offenders;
+    int scanned = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(src)) {
+        if (!entry.is_regular_file() || !isSource(entry.path())) {
+            continue;
+        }
+        const fs::path relative = entry.path().lexically_relative(src);
+        const std::string folder = relative.begin()->generic_string();
+        const auto rule = allowedFolders().find(folder);
+        if (rule == allowedFolders().end()) {
+            offenders.push_back(relative.generic_string() + ": a folder without a layer rule");
+            continue;
+        }
+        ++scanned;
+        std::ifstream in(entry.path());
+        std::string line;
+        std::smatch match;
+        while (std::getline(in, line)) {
+            if (!std::regex_search(line, match, include)) {
+                continue;
+            }
+            const std::string target = match[1];
+            if (target != folder && rule->second.count(target) == 0) {
+                offenders.push_back(relative.generic_string() + " includes " + target + "/");
+            }
+        }
+    }
+    EXPECT_GT(scanned, 0);
+    EXPECT_TRUE(offenders.empty()) << ::testing::PrintToString(offenders);
+}
 
 TEST(IncludeRules, WindowsHeaderOnlyInWindowsLayers) {
     const fs::path root(MV_SOURCE_DIR);
@@ -25,16 +97,14 @@ TEST(IncludeRules, WindowsHeaderOnlyInWindowsLayers) {
             continue;
         }
         for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
-            const std::string ext = entry.path().extension().string();
-            if (!entry.is_regular_file() ||
-                (ext != ".cpp" && ext != ".h" && ext != ".hpp" && ext != ".c" && ext != ".inl")) {
+            if (!entry.is_regular_file() || !isSource(entry.path())) {
                 continue;
             }
             const std::string relative = entry.path().lexically_relative(root).generic_string();
             ++scanned;
             bool inWindowsLayer = false;
             for (const std::string& prefix : allowed) {
-                inWindowsLayer = inWindowsLayer || relative.compare(0, prefix.size(), prefix) == 0;
+                inWindowsLayer = inWindowsLayer || startsWith(relative, prefix);
             }
             if (inWindowsLayer) {
                 continue;

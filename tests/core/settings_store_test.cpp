@@ -1,5 +1,6 @@
 // The settings store: parsing, precedence, the cache, numbers, writes and the template.
 #include "config/ini_template.h"
+#include "config/setting_keys.h"
 #include "config/settings_store.h"
 #include "platform/platform.h"
 #include "test_support.h"
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
+#include <set>
 
 using mv::test::TempDir;
 
@@ -226,4 +229,37 @@ TEST_F(SettingsStoreTest, TemplateIsWrittenOnceAndByteForByte) {
     mv::setPluginIniPath(dir.file(u"missing/mirovel.ini"));
     mv::writeTemplateIfMissing(); // cannot be created: ignored
     EXPECT_FALSE(mv::platform::fileExists(dir.file(u"missing")));
+}
+
+// The fall-backs the code reads are the defaults the template tells the user, key by key.
+TEST(SettingKeys, EveryDefaultMatchesItsTemplateLine) {
+    const std::string_view ini = mv::iniTemplate();
+    for (const mv::setting::Default& entry : mv::setting::allDefaults()) {
+        const std::string line = "; " + mv::test::u8(entry.key) + "=" + mv::test::u8(entry.shown);
+        const size_t at = ini.find("\n" + line);
+        ASSERT_NE(at, std::string_view::npos) << line;
+        // The value ends the line or is followed by the blanks before its comment.
+        const size_t after = at + 1 + line.size();
+        ASSERT_LT(after, ini.size()) << line;
+        EXPECT_TRUE(ini[after] == '\n' || ini[after] == ' ' || ini[after] == '\r') << line;
+    }
+}
+
+// Every key the template offers outside the colours is in the table, so a new key cannot be
+// read with a default of its own.
+TEST(SettingKeys, EveryTemplateKeyOutsideTheColoursIsKnown) {
+    std::set<std::string> known;
+    for (const mv::setting::Default& entry : mv::setting::allDefaults()) {
+        known.insert(mv::test::u8(entry.key));
+    }
+    const std::string ini(mv::iniTemplate());
+    const std::regex keyLine(R"(\n; ([a-z0-9-]+)=)");
+    for (auto it = std::sregex_iterator(ini.begin(), ini.end(), keyLine);
+         it != std::sregex_iterator(); ++it) {
+        const std::string key = (*it)[1];
+        if (key.find("color") != std::string::npos) {
+            continue;
+        }
+        EXPECT_EQ(known.count(key), 1u) << key;
+    }
 }

@@ -1,6 +1,6 @@
 // Decoding with its decision order, the XML declaration, the name table and encoding for save.
-#include "doc/text_encoding.h"
 #include "test_support.h"
+#include "text/text_encoding.h"
 
 #include <gtest/gtest.h>
 

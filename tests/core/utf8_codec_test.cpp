@@ -1,9 +1,9 @@
 // The own UTF-8 codec: the fast decoders against a plain reference, across block and chunk
 // borders; and the copy of UTF-16 that the decoding of files shares the speed concerns with.
-#include "doc/text_encoding.h"
 #include "platform/utf8_codec.h"
 #include "reference_utf8.h"
 #include "test_support.h"
+#include "text/text_encoding.h"
 
 #include <gtest/gtest.h>
 

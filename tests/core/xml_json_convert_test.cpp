@@ -1,5 +1,5 @@
 // Tests of the conversions between the trees: XML nodes as JSON, JSON nodes as XML.
-#include "xml/xml_json_convert.h"
+#include "table/xml_json_convert.h"
 
 #include "xml/xml_edit.h"
 #include "json/json_document.h"

@@ -1,8 +1,8 @@
 // The CSV model over the third-party corpora: stated records and cells, and byte-exact
 // round trips of every delimited file.
 #include "csv/csv_model.h"
-#include "doc/text_encoding.h"
 #include "test_support.h"
+#include "text/text_encoding.h"
 
 #include <gtest/gtest.h>
 

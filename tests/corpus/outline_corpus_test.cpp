@@ -1,11 +1,12 @@
 // Outlines and record tables over every JSON and XML file of the corpora: no crash, the row
 // cap kept, and expand all showing each node exactly once.
-#include "doc/file_io.h"
+#include "doc/load_settings.h"
 #include "table/copy_node.h"
 #include "table/json_table_view.h"
 #include "table/record_array.h"
 #include "table/tree_table_view.h"
 #include "table/xml_table_view.h"
+#include "text/file_io.h"
 #include "xml/xml_document.h"
 #include "json/json_document.h"
 

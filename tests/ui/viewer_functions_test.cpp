@@ -1,5 +1,6 @@
 // The viewer's own functions, linked into the test: the reload commands and the settings they
 // write, a failed reload that keeps the document, the default tab, layout and DPI scaling.
+#include "failing_new.h"
 #include "ui_harness.h"
 
 #include "config/settings_store.h"
@@ -132,6 +133,31 @@ TEST_F(ViewerFunctions, FailedReloadKeepsTheDocumentAndSaysSo) {
     EXPECT_EQ(state.jsonDocument.get(), before);
     ASSERT_EQ(catcher.boxes.size(), 1u);
     EXPECT_EQ(catcher.boxes[0].title, L"mirovel");
+    EXPECT_EQ(catcher.boxes[0].text, L"The file could not be reloaded.");
+}
+
+TEST_F(ViewerFunctions, ReloadThatRunsOutOfMemoryRestoresTheOldSettings) {
+    // Large enough that its decoded text is the one allocation of a megabyte or more.
+    std::string json = "[";
+    while (json.size() < 700000) {
+        json += "{\"name\": \"item\", \"qty\": 12},";
+    }
+    json += "{}]";
+    mv::ViewerState& state = open(L"big.json", json);
+    ASSERT_TRUE(state.loaded);
+    const mv::JsonDocument* before = state.jsonDocument.get();
+    MessageBoxCatcher catcher;
+    bool reloaded = true;
+    {
+        mv::test::FailingNewScope scope;
+        mv::test::FailingNew::failFirstOfSize(1 << 20);
+        reloaded = mv::runReloadCommand(state, mv::ReloadCommand::EncodingAnsi);
+    }
+    EXPECT_TRUE(mv::test::FailingNew::failed);
+    EXPECT_FALSE(reloaded);
+    EXPECT_EQ(state.encodingName, u"UTF-8");
+    EXPECT_EQ(state.jsonDocument.get(), before);
+    ASSERT_EQ(catcher.boxes.size(), 1u);
     EXPECT_EQ(catcher.boxes[0].text, L"The file could not be reloaded.");
 }
 

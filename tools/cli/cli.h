@@ -1,7 +1,7 @@
 // The `mirovel` command line: the parsed invocation and one entry point per format.
 #pragma once
 
-#include "doc/plain_text.h"
+#include "text/plain_text.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,12 +1,13 @@
 // The command line for delimited files: info, table and edit, with the plug-in's settings.
 #include "cli.h"
 
-#include "config/settings_store.h"
+#include "config/setting_keys.h"
 #include "csv/csv_dialect.h"
 #include "csv/csv_model.h"
-#include "doc/file_io.h"
+#include "doc/load_settings.h"
 #include "platform/platform.h"
 #include "table_output.h"
+#include "text/file_io.h"
 
 #include <charconv>
 #include <string_view>
@@ -15,23 +16,12 @@ namespace mv::cli {
 
 namespace {
 
-CsvOptions csvOptionsFromSettings() {
-    CsvOptions options;
-    options.delimiter = delimiterFromSetting(getSettingString(u"default-column-delimiter", u""));
-    const std::u16string quote = getSettingString(u"quote-char", u"\"");
-    options.quoteChar = quote.empty() ? u'"' : quote[0];
-    options.commentsMode = static_cast<uint32_t>(getSettingInt(u"skip-comments", 0));
-    options.trimValues = getSettingInt(u"trim-values", 1) != 0;
-    options.maxColumnSamples = getSettingInt(u"max-column-samples", 1000);
-    return options;
-}
-
 std::unique_ptr<CsvModel> load(const Invocation& invocation) {
-    DecodeOptions decode;
-    decode.ansiCodePage = static_cast<uint32_t>(getSettingInt(u"ansi-codepage", 0));
+    const CsvOptions options = csvOptionsFromSettings(
+        configuredDelimiter(), static_cast<uint32_t>(getSetting(setting::SkipComments)));
     std::u16string error;
-    auto model =
-        loadCsvDocument(invocation.file, loadSizeLimit(), csvOptionsFromSettings(), decode, error);
+    auto model = loadCsvDocument(invocation.file, loadSizeLimit(), options,
+                                 decodeOptionsFromSettings(u"", false), error);
     if (!model) {
         reportLoadError(error);
     }
@@ -39,7 +29,7 @@ std::unique_ptr<CsvModel> load(const Invocation& invocation) {
 }
 
 bool headerRowSetting() {
-    return getSettingInt(u"header-row", 1) != 0;
+    return getSetting(setting::HeaderRow) != 0;
 }
 
 int usage(std::u16string_view message) {

@@ -3,9 +3,9 @@
 #include "document_commands.h"
 #include "tree_commands.h"
 
-#include "config/settings_store.h"
-#include "doc/file_io.h"
-#include "doc/text_encoding.h"
+#include "doc/load_settings.h"
+#include "text/file_io.h"
+#include "text/text_encoding.h"
 #include "json/json_document.h"
 #include "json/json_path.h"
 #include "json/json_writer.h"
@@ -23,10 +23,8 @@ struct JsonFormat {
     static constexpr char16_t Name[] = u"JSON";
 
     static std::unique_ptr<JsonDocument> load(std::u16string_view path, std::u16string& error) {
-        DecodeOptions options;
-        options.ansiCodePage = static_cast<uint32_t>(getSettingInt(u"ansi-codepage", 0));
-        const int32_t parseMode = getSettingInt(u"parse-mode", 0);
-        return loadJsonDocument(path, loadSizeLimit(), parseMode, options, error);
+        return loadJsonDocument(path, loadSizeLimit(), static_cast<int32_t>(parseModeSetting()),
+                                decodeOptionsFromSettings(u"", false), error);
     }
 
     static std::u16string infoLines(const JsonDocument& doc) {

@@ -1,6 +1,7 @@
 // The command line's outline, record-table and "Copy node as" commands for JSON and XML.
 #include "tree_commands.h"
 
+#include "config/setting_keys.h"
 #include "config/settings_store.h"
 #include "platform/platform.h"
 #include "table/copy_node.h"
@@ -77,7 +78,7 @@ int printOutline(const Invocation& invocation, TreeTableView& outline) {
     if (expandAll) {
         outline.expandAll();
     }
-    const bool caseSensitive = getSettingInt(u"filter-case-sensitive", 0) != 0;
+    const bool caseSensitive = getSetting(setting::FilterCaseSensitive) != 0;
     if (hasName) {
         outline.setOutlineFilter(0, platform::fromUtf8(nameFilter), caseSensitive);
     }
@@ -105,7 +106,7 @@ int printOutline(const Invocation& invocation, TreeTableView& outline) {
 }
 
 int32_t expandLimit() {
-    const int32_t limit = getSettingInt(u"outline-expand-max", 120);
+    const int32_t limit = getSetting(setting::OutlineExpandMax);
     return limit < 0 ? 0 : limit;
 }
 
@@ -210,8 +211,8 @@ int32_t documentRoot(const XmlDocument& document) {
 
 int printNodeTable(const JsonDocument& document, int32_t node,
                    const std::vector<std::string>& options) {
-    const JsonTableView table(&document, node, getSettingString(u"missing-attribute-value", u"N/A"),
-                              getSettingInt(u"skip-attributes-scan", 0) != 0);
+    const JsonTableView table(&document, node, getSetting(setting::MissingAttributeValue),
+                              getSetting(setting::SkipAttributesScan) != 0);
     return printRecordTable(table, options);
 }
 

@@ -3,9 +3,9 @@
 #include "document_commands.h"
 #include "tree_commands.h"
 
-#include "config/settings_store.h"
-#include "doc/file_io.h"
-#include "doc/text_encoding.h"
+#include "doc/load_settings.h"
+#include "text/file_io.h"
+#include "text/text_encoding.h"
 #include "xml/xml_document.h"
 #include "xml/xml_edit.h"
 #include "xml/xml_path.h"
@@ -23,10 +23,7 @@ struct XmlFormat {
     static constexpr char16_t Name[] = u"XML";
 
     static std::unique_ptr<XmlDocument> load(std::u16string_view path, std::u16string& error) {
-        DecodeOptions options;
-        options.ansiCodePage = static_cast<uint32_t>(getSettingInt(u"ansi-codepage", 0));
-        options.readXmlDeclaration = true;
-        return loadXmlDocument(path, loadSizeLimit(), options, error);
+        return loadXmlDocument(path, loadSizeLimit(), decodeOptionsFromSettings(u"", true), error);
     }
 
     static std::u16string infoLines(const XmlDocument& doc) {

@@ -1,6 +1,7 @@
 // What the JSON and XML command lines share: option checks, the Source text and edit's options.
 #include "document_commands.h"
 
+#include "config/setting_keys.h"
 #include "config/settings_store.h"
 #include "platform/platform.h"
 
@@ -15,7 +16,7 @@ bool takesNoOptions(const Invocation& invocation) {
 }
 
 std::u16string sourceViewText(std::u16string_view text) {
-    const int32_t limit = getSettingInt(u"source-view-limit", 16000000);
+    const int32_t limit = getSetting(setting::SourceViewLimit);
     if (limit <= 0 || text.size() <= static_cast<size_t>(limit)) {
         return std::u16string(text);
     }

@@ -1,8 +1,8 @@
 // Output helpers of the command line: UTF-8 on both streams, binary so LF stays LF.
 #include "cli.h"
 
-#include "doc/text_encoding.h"
 #include "platform/platform.h"
+#include "text/text_encoding.h"
 
 #include <cstdio>
 #include <string>

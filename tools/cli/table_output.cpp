@@ -2,6 +2,7 @@
 #include "table_output.h"
 
 #include "cli.h"
+#include "config/setting_keys.h"
 #include "config/settings_store.h"
 #include "platform/platform.h"
 #include "table/row_view.h"
@@ -99,7 +100,7 @@ bool parseTableOptions(const std::vector<std::string>& options, TableOptions& ta
 
 void printTable(const ITableModel& model, bool headerRow, const TableOptions& options) {
     RowView view(&model, headerRow);
-    view.setCaseSensitive(getSettingInt(u"filter-case-sensitive", 0) != 0);
+    view.setCaseSensitive(getSetting(setting::FilterCaseSensitive) != 0);
     for (const auto& [column, text] : options.filters) {
         view.setFilterText(column, text);
     }

@@ -1,7 +1,7 @@
 // The `table` command's printing over any table model: options, filters, sort and header row.
 #pragma once
 
-#include "table/table_model.h"
+#include "text/table_model.h"
 
 #include <cstdint>
 #include <string>

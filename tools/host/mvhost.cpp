@@ -9,7 +9,8 @@
 #include <commctrl.h>
 
 #include "csv/csv_model.h"
-#include "doc/file_io.h"
+#include "doc/load_settings.h"
+#include "text/file_io.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // file.
 #pragma once
 
-#include "doc/text_encoding.h"
+#include "text/text_encoding.h"
 
 #include <cstdint>
 #include <string>
@@ -10,8 +10,6 @@
 
 namespace mv {
 
-// The `max-file-size` setting when it is a valid non-negative number, else defaultSizeLimit().
-int64_t loadSizeLimit();
 // A quarter of physical memory, kept between 500,000,000 bytes and 1 GiB.
 int64_t defaultSizeLimit();
 // "N bytes", "N bytes (x.x KB)" or "N bytes (x.x MB)".

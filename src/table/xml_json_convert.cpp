@@ -1,5 +1,5 @@
 // Conversions between the XML and JSON trees for "Copy node as".
-#include "xml/xml_json_convert.h"
+#include "table/xml_json_convert.h"
 
 #include "platform/platform.h"
 #include "xml/xml_edit.h"

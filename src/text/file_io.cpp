@@ -1,8 +1,7 @@
 // Reading files whole under the size limits (as bytes, or decoded as they are read), the limit
 // texts, and the write through a temporary file in the target's folder.
-#include "doc/file_io.h"
+#include "text/file_io.h"
 
-#include "config/settings_store.h"
 #include "platform/platform.h"
 #include "platform/utf8_codec.h"
 
@@ -52,15 +51,6 @@ int64_t defaultSizeLimit() {
                         ? MaxDefaultLimit
                         : static_cast<int64_t>(quarter);
     return limit < MinDefaultLimit ? MinDefaultLimit : limit;
-}
-
-int64_t loadSizeLimit() {
-    const std::u16string text = getSettingString(u"max-file-size", u"");
-    int64_t value = 0;
-    if (!text.empty() && parseSettingNumber(text, value) && value >= 0) {
-        return value;
-    }
-    return defaultSizeLimit();
 }
 
 std::u16string formatByteSize(int64_t size) {

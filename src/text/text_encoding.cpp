@@ -1,10 +1,10 @@
 // Decoding a file's bytes (marks, UTF-16 without a mark, the UTF-8 test, the ANSI code page, an
 // XML declaration) and encoding text back for saving.
-#include "doc/text_encoding.h"
+#include "text/text_encoding.h"
 
-#include "doc/plain_text.h"
 #include "platform/platform.h"
 #include "platform/utf8_codec.h"
+#include "text/plain_text.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,0 +1,60 @@
+// The thread runner: slices joined before returning, exceptions carried to the caller.
+#include "platform/slices.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <thread>
+#include <vector>
+
+namespace mv::detail {
+
+void runSlices(int32_t slices, const std::function<void(int32_t)>& work) {
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(std::max(slices, 1)));
+    const auto guarded = [&](int32_t index) {
+        try {
+            work(index);
+        } catch (...) {
+            failures[static_cast<size_t>(index)] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> workers;
+    // Reserved first: once a thread runs, nothing may throw before it is joined.
+    workers.reserve(static_cast<size_t>(std::max(slices, 1)));
+    for (int32_t index = 1; index < slices; ++index) {
+        try {
+            workers.emplace_back(guarded, index);
+        } catch (...) {
+            guarded(index); // no thread to be had: the slice runs here
+        }
+    }
+    guarded(0);
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+}
+
+unsigned usableCores() {
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // Read each time: tests set it per case, and the cost is nothing beside a sliced job.
+    if (const char* cap = std::getenv("MV_THREADS")) {
+        char* end = nullptr;
+        const long value = std::strtol(cap, &end, 10);
+        if (end != cap && value >= 1) {
+            cores = std::min(cores, static_cast<unsigned>(std::min(value, 1024L)));
+        }
+    }
+    return cores;
+}
+
+int32_t sliceCount(size_t items, size_t perSlice) {
+    const size_t wanted = std::max<size_t>(1, items / std::max<size_t>(perSlice, 1));
+    return static_cast<int32_t>(std::min<size_t>({usableCores(), MaxThreads, wanted}));
+}
+
+} // namespace mv::detail
