@@ -1,11 +1,13 @@
 // The text of the INI template, byte for byte as it is written.
 #include "config/ini_template.h"
 
+#include "config/version.h"
+
 namespace mv {
 
 namespace {
 // clang-format off
-constexpr char Template[] = R"mvini(; mirovel.wlx64 1.1.0 - all options with their defaults (remove the
+constexpr char Template[] = "; mirovel.wlx64 " MV_VERSION_TEXT R"mvini( - all options with their defaults (remove the
 ; leading ';' to change one). Colors are decimal COLORREF values
 ; (blue*65536 + green*256 + red). This file lives beside the plugin
 ; and wins over the same keys in Total Commander's default ini.

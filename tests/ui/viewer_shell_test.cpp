@@ -2,6 +2,7 @@
 // Lister, load errors, closing while loading, several viewers, the help text.
 #include "ui_harness.h"
 
+#include "config/help_text.h"
 #include "ui/help_window.h"
 #include "ui/load.h"
 
