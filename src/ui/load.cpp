@@ -15,6 +15,7 @@
 #include "text/file_io.h"
 #include "text/plain_text.h"
 #include "ui/columns.h"
+#include "ui/document.h"
 #include "ui/filter_row.h"
 #include "ui/layout.h"
 #include "ui/outline_view.h"
@@ -106,17 +107,7 @@ void failLoadStart(ViewerState& state) {
 
 // Moves the document into the viewer and builds what shows it.
 void installDocument(ViewerState& state, detail::LoadedDoc& doc) {
-    if (doc.json) {
-        state.jsonDocument = std::move(doc.json);
-        state.encodingName = state.jsonDocument->encoding.name;
-    } else if (doc.xml) {
-        state.xmlDocument = std::move(doc.xml);
-        state.encodingName = state.xmlDocument->encoding.name;
-    } else {
-        state.csvModel = std::move(doc.csv);
-        state.encodingName = state.csvModel->encoding().name;
-        state.delimiter = state.delimiterAuto ? u'\0' : state.csvModel->delimiter();
-    }
+    takeDocumentOver(state, doc);
     state.loaded = true;
     buildDataView(state);
     if (equalsAsciiNoCase(getSetting(setting::DefaultTab), u"source")) {
@@ -216,31 +207,7 @@ bool reloadDocument(ViewerState& state) {
     state.currentRow = -1;
     state.currentColumn = -1;
     state.searchText.clear();
-    if (state.isJson) {
-        state.outline.reset();
-        state.rowView.reset();
-        state.jsonRecords.reset();
-        state.jsonRecordsNode = -1;
-        state.recordArrayNode = -2;
-        state.jsonDocument = std::move(doc.json);
-        state.encodingName = state.jsonDocument->encoding.name;
-    } else if (state.isXml) {
-        state.outline.reset();
-        state.rowView.reset();
-        state.xmlRecords.reset();
-        state.xmlRecordsNode = -1;
-        state.recordArrayNode = -2;
-        state.xmlDocument = std::move(doc.xml);
-        state.encodingName = state.xmlDocument->encoding.name;
-    } else {
-        // The row view reads the model: it goes first, then the model it reads.
-        state.rowView.reset();
-        state.csvModel = std::move(doc.csv);
-        state.encodingName = state.csvModel->encoding().name;
-        if (!state.delimiterAuto) {
-            state.delimiter = state.csvModel->delimiter();
-        }
-    }
+    takeDocumentOver(state, doc);
     buildDataView(state);
     if (lineNumberWidth >= 1 && isWindow(state.grid)) {
         ListView_SetColumnWidth(state.grid, 0, lineNumberWidth);

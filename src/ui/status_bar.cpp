@@ -8,6 +8,7 @@
 #include "table/tree_table_view.h"
 #include "table/xml_table_view.h"
 #include "text/plain_text.h"
+#include "ui/document.h"
 #include "ui/dpi.h"
 #include "ui/viewer_state.h"
 #include "ui/wide.h"
@@ -23,26 +24,9 @@ namespace {
 
 constexpr int kPartEdges[5] = {110, 280, 480, 630, -1};
 
-bool documentModified(const ViewerState& state) {
-    if (state.xmlDocument) {
-        return state.xmlDocument->modified;
-    }
-    if (state.jsonDocument) {
-        return state.jsonDocument->modified;
-    }
-    return state.csvModel && state.csvModel->modified();
-}
-
 std::u16string encodingText(const ViewerState& state) {
-    std::u16string name;
-    if (state.isXml && state.xmlDocument) {
-        name = state.xmlDocument->encoding.name;
-    } else if (state.isJson && state.jsonDocument) {
-        name = state.jsonDocument->encoding.name;
-    } else if (state.csvModel) {
-        name = state.csvModel->encoding().name;
-    }
-    return u" " + name;
+    const TextEncoding* encoding = documentEncoding(state);
+    return u" " + (encoding != nullptr ? encoding->name : std::u16string());
 }
 
 std::u16string rowCounts(const ViewerState& state, long long total) {
@@ -83,8 +67,7 @@ RecordArray recordArray(const ViewerState& state) {
 void outlineTexts(const ViewerState& state, StatusTexts& texts) {
     const TreeTableView& outline = *state.outline;
     if (state.isXml) {
-        const bool malformed = state.xmlDocument && state.xmlDocument->malformed;
-        texts[1] = malformed ? u" XML outline (malformed)" : u" XML outline";
+        texts[1] = documentMalformed(state) ? u" XML outline (malformed)" : u" XML outline";
     } else {
         const bool lines = state.jsonDocument && state.jsonDocument->jsonLines;
         texts[1] = lines ? u" JSONL outline" : u" JSON outline";
@@ -127,7 +110,7 @@ void csvTexts(const ViewerState& state, StatusTexts& texts) {
 
 void xmlTableTexts(const ViewerState& state, StatusTexts& texts) {
     texts[1] = state.xmlRecords->keyValue() ? u" XML (key/value)" : u" XML";
-    if (state.xmlDocument && state.xmlDocument->malformed) {
+    if (documentMalformed(state)) {
         texts[1] += u" (malformed)";
     }
     if (state.xmlRecordsNode >= 0 && state.xmlDocument) {
@@ -140,7 +123,7 @@ void xmlTableTexts(const ViewerState& state, StatusTexts& texts) {
 void jsonTableTexts(const ViewerState& state, StatusTexts& texts) {
     const bool lines = state.jsonDocument && state.jsonDocument->jsonLines;
     texts[1] = lines ? u" JSONL" : u" JSON";
-    if (state.jsonDocument && state.jsonDocument->malformed) {
+    if (documentMalformed(state)) {
         texts[1] += u" (malformed)";
     }
     if (state.jsonRecordsNode >= 0 && state.jsonDocument) {
@@ -161,12 +144,18 @@ StatusTexts statusBarTexts(const ViewerState& state) {
     texts[0] = encodingText(state);
     if (state.outlineMode()) {
         outlineTexts(state, texts);
-    } else if (state.isXml) {
+        return texts;
+    }
+    switch (viewerFormat(state)) {
+    case FormatKind::Xml:
         xmlTableTexts(state, texts);
-    } else if (state.isJson) {
+        break;
+    case FormatKind::Json:
         jsonTableTexts(state, texts);
-    } else {
+        break;
+    case FormatKind::Csv:
         csvTexts(state, texts);
+        break;
     }
     return texts;
 }
