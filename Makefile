@@ -1,5 +1,5 @@
 # Entry points for a newcomer: `make test` and `make demo`.
-.PHONY: test demo bench format deps
+.PHONY: test demo bench format deps lint
 
 test:
 	@bash scripts/test.sh
@@ -15,3 +15,6 @@ deps:
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+lint:
+	@bash scripts/lint.sh

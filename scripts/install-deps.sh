@@ -23,6 +23,7 @@ need wine64
 need xvfb Xvfb
 need xauth xauth
 need clang-format clang-format
+need clang-tidy clang-tidy
 need python3 python3
 need googletest
 ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
