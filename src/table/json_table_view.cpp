@@ -9,6 +9,31 @@
 
 namespace mv {
 
+// Columns are decoded keys compared exactly, in order of first appearance. Keys without an
+// escape are looked up as views of the document text, so discovery allocates nothing per member;
+// the hash map keeps it linear in the number of members.
+struct JsonTableView::ColumnIndex {
+    std::unordered_map<std::u16string_view, int32_t> columnOf;
+    std::deque<std::u16string> decodedKeys; // stable storage for keys that had escapes
+    std::u16string scratch;
+    std::vector<int32_t> memberColumns; // the column of each member met during discovery
+
+    // The member's key as a view of the text, or of `scratch` when it had escapes.
+    std::u16string_view keyOf(const JsonDocument& document, int32_t member) {
+        const JsonNode& m = document.nodes[static_cast<size_t>(member)];
+        if (!m.hasKey || m.keyLength < 2) {
+            return std::u16string_view();
+        }
+        const std::u16string_view raw =
+            std::u16string_view(document.text).substr(m.keyStart + 1, m.keyLength - 2);
+        if (raw.find(u'\\') == std::u16string_view::npos) {
+            return raw;
+        }
+        scratch = keyText(document, member);
+        return scratch;
+    }
+};
+
 JsonTableView::JsonTableView(const JsonDocument* document, int32_t sourceNode,
                              std::u16string_view missingText, bool firstRecordOnly)
     : document_(document), sourceNode_(sourceNode), missingText_(missingText) {
@@ -18,85 +43,90 @@ JsonTableView::JsonTableView(const JsonDocument* document, int32_t sourceNode,
         document_ = nullptr;
         return;
     }
-    const auto& nodes = document_->nodes;
-    const JsonNode& source = nodes[static_cast<size_t>(sourceNode_)];
-
+    const JsonNode& source = document_->nodes[static_cast<size_t>(sourceNode_)];
     if (source.kind == JsonKind::Object) {
-        mode_ = Members;
-        columns_ = {u"Attribute", u"Value"};
-        for (int32_t c = source.firstChild; c >= 0; c = nodes[static_cast<size_t>(c)].nextSibling) {
-            rowNodes_.push_back(c);
-            rowStarts_.push_back(static_cast<uint32_t>(cells_.size()));
-            cells_.push_back({1, c});
-        }
-        rowStarts_.push_back(static_cast<uint32_t>(cells_.size()));
-        return;
+        buildMembers(source);
+    } else if (source.kind != JsonKind::Array) {
+        buildSingleValue();
+    } else {
+        buildRecords(source, firstRecordOnly);
     }
-    if (source.kind != JsonKind::Array) {
-        mode_ = SingleValue;
-        columns_ = {u"Value"};
-        rowNodes_.push_back(sourceNode_);
-        cells_.push_back({0, sourceNode_});
-        rowStarts_ = {0, 1};
-        return;
-    }
+}
 
+void JsonTableView::buildMembers(const JsonNode& source) {
+    const auto& nodes = document_->nodes;
+    mode_ = Members;
+    columns_ = {u"Attribute", u"Value"};
+    for (int32_t c = source.firstChild; c >= 0; c = nodes[static_cast<size_t>(c)].nextSibling) {
+        rowNodes_.push_back(c);
+        rowStarts_.push_back(static_cast<uint32_t>(cells_.size()));
+        cells_.push_back({1, c});
+    }
+    rowStarts_.push_back(static_cast<uint32_t>(cells_.size()));
+}
+
+void JsonTableView::buildSingleValue() {
+    mode_ = SingleValue;
+    columns_ = {u"Value"};
+    rowNodes_.push_back(sourceNode_);
+    cells_.push_back({0, sourceNode_});
+    rowStarts_ = {0, 1};
+}
+
+void JsonTableView::buildRecords(const JsonNode& source, bool firstRecordOnly) {
+    const auto& nodes = document_->nodes;
     mode_ = Records;
     rowNodes_.reserve(source.childCount);
     for (int32_t c = source.firstChild; c >= 0; c = nodes[static_cast<size_t>(c)].nextSibling) {
         rowNodes_.push_back(c);
     }
-    // Columns are decoded keys compared exactly, in order of first appearance. Keys without an
-    // escape are looked up as views of the document text, so discovery allocates nothing per
-    // member; the hash map keeps it linear in the number of members.
-    std::unordered_map<std::u16string_view, int32_t> columnOf;
-    std::deque<std::u16string> decodedKeys; // stable storage for keys that had escapes
-    std::u16string scratch;
-    const std::u16string_view text(document_->text);
-    const auto keyOf = [&](int32_t member) -> std::u16string_view {
-        const JsonNode& m = nodes[static_cast<size_t>(member)];
-        if (!m.hasKey || m.keyLength < 2) {
-            return std::u16string_view();
-        }
-        const std::u16string_view raw = text.substr(m.keyStart + 1, m.keyLength - 2);
-        if (raw.find(u'\\') == std::u16string_view::npos) {
-            return raw;
-        }
-        scratch = keyText(*document_, member);
-        return scratch;
-    };
-    std::vector<int32_t> memberColumns; // the column of each member met during discovery
+    ColumnIndex index;
+    discoverColumns(index, firstRecordOnly);
+    if (columns_.empty()) {
+        buildElementColumn();
+        return;
+    }
+    fillRecordCells(index);
+}
+
+void JsonTableView::discoverColumns(ColumnIndex& index, bool firstRecordOnly) {
+    const auto& nodes = document_->nodes;
     for (const int32_t element : rowNodes_) {
         const JsonNode& record = nodes[static_cast<size_t>(element)];
         if (record.kind != JsonKind::Object) {
             continue;
         }
         for (int32_t m = record.firstChild; m >= 0; m = nodes[static_cast<size_t>(m)].nextSibling) {
-            std::u16string_view key = keyOf(m);
-            auto found = columnOf.find(key);
-            if (found == columnOf.end()) {
-                if (key.data() == scratch.data()) {
-                    key = decodedKeys.emplace_back(scratch);
+            std::u16string_view key = index.keyOf(*document_, m);
+            auto found = index.columnOf.find(key);
+            if (found == index.columnOf.end()) {
+                if (key.data() == index.scratch.data()) {
+                    key = index.decodedKeys.emplace_back(index.scratch);
                 }
-                found = columnOf.emplace(key, static_cast<int32_t>(columns_.size())).first;
+                found = index.columnOf.emplace(key, static_cast<int32_t>(columns_.size())).first;
                 columns_.emplace_back(key);
             }
-            memberColumns.push_back(found->second);
+            index.memberColumns.push_back(found->second);
         }
         if (firstRecordOnly) {
             break;
         }
     }
-    if (columns_.empty()) {
-        columns_ = {u"Element"};
-        for (const int32_t element : rowNodes_) {
-            rowStarts_.push_back(static_cast<uint32_t>(cells_.size()));
-            cells_.push_back({0, element});
-        }
+}
+
+void JsonTableView::buildElementColumn() {
+    // No record is an object with members: each element is a row of one column.
+    columns_ = {u"Element"};
+    for (const int32_t element : rowNodes_) {
         rowStarts_.push_back(static_cast<uint32_t>(cells_.size()));
-        return;
+        cells_.push_back({0, element});
     }
-    cells_.reserve(memberColumns.size());
+    rowStarts_.push_back(static_cast<uint32_t>(cells_.size()));
+}
+
+void JsonTableView::fillRecordCells(ColumnIndex& index) {
+    const auto& nodes = document_->nodes;
+    cells_.reserve(index.memberColumns.size());
     rowStarts_.reserve(rowNodes_.size() + 1);
     size_t met = 0;
     for (const int32_t element : rowNodes_) {
@@ -109,12 +139,12 @@ JsonTableView::JsonTableView(const JsonDocument* document, int32_t sourceNode,
         bool sorted = true;
         for (int32_t m = record.firstChild; m >= 0; m = nodes[static_cast<size_t>(m)].nextSibling) {
             int32_t column = -1;
-            if (met < memberColumns.size()) {
-                column = memberColumns[met++];
+            if (met < index.memberColumns.size()) {
+                column = index.memberColumns[met++];
             } else {
                 // Only with firstRecordOnly: later records show just the known columns.
-                const auto found = columnOf.find(keyOf(m));
-                column = found != columnOf.end() ? found->second : -1;
+                const auto found = index.columnOf.find(index.keyOf(*document_, m));
+                column = found != index.columnOf.end() ? found->second : -1;
             }
             if (column < 0) {
                 continue;

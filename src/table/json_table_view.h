@@ -11,6 +11,7 @@
 namespace mv {
 
 struct JsonDocument;
+struct JsonNode;
 
 class JsonTableView : public ITableModel {
 public:
@@ -37,6 +38,15 @@ public:
     const std::vector<std::u16string>& columns() const { return columns_; }
 
 private:
+    struct ColumnIndex;
+    // The steps of construction, one per mode of the table.
+    void buildMembers(const JsonNode& source);
+    void buildSingleValue();
+    void buildRecords(const JsonNode& source, bool firstRecordOnly);
+    void discoverColumns(ColumnIndex& index, bool firstRecordOnly);
+    void buildElementColumn();
+    void fillRecordCells(ColumnIndex& index);
+
     const JsonDocument* document_ = nullptr;
     int32_t sourceNode_ = -1;
     std::u16string missingText_;

@@ -139,15 +139,12 @@ void TreeTableView::initialise(int32_t expandLimit) {
     autoExpand(expandLimit < 0 ? 0 : expandLimit);
 }
 
+OutlineTree TreeTableView::tree() const {
+    return json_ != nullptr ? OutlineTree(json_) : OutlineTree(xml_);
+}
+
 bool TreeTableView::openByRule(int32_t node) const {
-    if (!rootChildrenOpen_) {
-        return false;
-    }
-    if (json_ != nullptr) {
-        return json_->nodes[static_cast<size_t>(node)].parent == json_->root && node != json_->root;
-    }
-    const XmlNode& n = xml_->nodes[static_cast<size_t>(node)];
-    return n.parent == xml_->root && n.kind == XmlKind::Element && node != xml_->root;
+    return rootChildrenOpen_ && tree().isRootChild(node);
 }
 
 bool TreeTableView::isOpen(int32_t node) const {
@@ -164,39 +161,19 @@ void TreeTableView::setAllOpen(bool open) {
 }
 
 int32_t TreeTableView::nodeCount() const {
-    if (json_ != nullptr) {
-        return static_cast<int32_t>(json_->nodes.size());
-    }
-    return xml_ != nullptr ? static_cast<int32_t>(xml_->nodes.size()) : 0;
+    return tree().nodeCount();
 }
 
 int32_t TreeTableView::rootNode() const {
-    const int32_t root = json_ != nullptr ? json_->root : (xml_ != nullptr ? xml_->root : -1);
-    return root >= 0 && root < nodeCount() ? root : -1;
+    return tree().root();
 }
 
 int32_t TreeTableView::parentOf(int32_t node) const {
-    if (node < 0 || node >= nodeCount()) {
-        return -1;
-    }
-    return json_ != nullptr ? json_->nodes[static_cast<size_t>(node)].parent
-                            : xml_->nodes[static_cast<size_t>(node)].parent;
+    return tree().parent(node);
 }
 
 bool TreeTableView::nodeHasChildren(int32_t node) const {
-    if (json_ != nullptr) {
-        return json_->nodes[static_cast<size_t>(node)].childCount >= 1;
-    }
-    const XmlNode& n = xml_->nodes[static_cast<size_t>(node)];
-    if (n.attributeCount > 0) {
-        return true;
-    }
-    for (int32_t c = n.firstChild; c >= 0; c = xml_->nodes[static_cast<size_t>(c)].nextSibling) {
-        if (xml_->nodes[static_cast<size_t>(c)].kind != XmlKind::Text) {
-            return true;
-        }
-    }
-    return false;
+    return tree().hasRowsBelow(node);
 }
 
 bool TreeTableView::isNodeExpanded(int32_t node) const {
@@ -337,11 +314,9 @@ std::u16string TreeTableView::rowSummary(int32_t row) const {
 
 // ---- Flattening ---------------------------------------------------------------------------------
 
-namespace {
-
 // The children of one open row still to be shown, with the next one already found so that the
 // last child can be told apart when it is emitted.
-struct Frame {
+struct TreeTableView::RowFrame {
     int32_t parent = -1;
     uint32_t depth = 0; // of the children
     bool parentIsArray = false;
@@ -354,47 +329,11 @@ struct Frame {
     int32_t pendingSubIndex = -1;
 };
 
-} // namespace
+bool TreeTableView::keptByFilter(int32_t node) const {
+    return (keptNodes_[static_cast<size_t>(node)] & Kept) != 0;
+}
 
-void TreeTableView::rebuildRows() {
-    rows_.clear();
-    capped_ = false;
-    const int32_t root = rootNode();
-    if (root < 0) {
-        return;
-    }
-    const bool filtering = isFiltering();
-    const auto kept = [&](int32_t node) {
-        return (keptNodes_[static_cast<size_t>(node)] & Kept) != 0;
-    };
-    if (filtering && !kept(root)) {
-        return;
-    }
-
-    // Finds the frame's next entry to show, or leaves pendingNode at -1.
-    const auto advance = [&](Frame& f) {
-        f.pendingNode = -1;
-        while (f.nextAttribute < f.attributeEnd) {
-            const int32_t a = f.nextAttribute++;
-            if (!filtering || f.parentMatches || nodeMatchesFilter(f.parent, a)) {
-                f.pendingNode = f.parent;
-                f.pendingSubIndex = a;
-                return;
-            }
-        }
-        while (f.nextChild >= 0) {
-            const int32_t c = f.nextChild;
-            const int32_t position = f.position++;
-            f.nextChild = json_ != nullptr ? json_->nodes[static_cast<size_t>(c)].nextSibling
-                                           : xml_->nodes[static_cast<size_t>(c)].nextSibling;
-            if (!filtering || kept(c)) {
-                f.pendingNode = c;
-                f.pendingSubIndex = f.parentIsArray ? position : -1;
-                return;
-            }
-        }
-    };
-
+void TreeTableView::reserveRows() {
     // The visible rows never outnumber the nodes and attributes (nor the cap): reserving that
     // much once spares the copies of a growing array on large documents.
     if (rows_.capacity() == 0) {
@@ -402,48 +341,85 @@ void TreeTableView::rebuildRows() {
             static_cast<size_t>(nodeCount()) + (xml_ != nullptr ? xml_->attributes.size() : 0);
         rows_.reserve(std::min(bound, static_cast<size_t>(MaxOutlineRows)));
     }
-    std::vector<Frame> stack;
+}
+
+void TreeTableView::advanceFrame(const OutlineTree& shape, RowFrame& f) const {
+    const bool filtering = isFiltering();
+    f.pendingNode = -1;
+    while (f.nextAttribute < f.attributeEnd) {
+        const int32_t a = f.nextAttribute++;
+        if (!filtering || f.parentMatches || nodeMatchesFilter(f.parent, a)) {
+            f.pendingNode = f.parent;
+            f.pendingSubIndex = a;
+            return;
+        }
+    }
+    while (f.nextChild >= 0) {
+        const int32_t c = f.nextChild;
+        const int32_t position = f.position++;
+        f.nextChild = shape.nextSibling(c);
+        if (!filtering || keptByFilter(c)) {
+            f.pendingNode = c;
+            f.pendingSubIndex = f.parentIsArray ? position : -1;
+            return;
+        }
+    }
+}
+
+bool TreeTableView::parentPassesFilter(int32_t node) {
+    uint8_t& flags = keptNodes_[static_cast<size_t>(node)];
+    if ((flags & (SelfMatches | SelfFails)) == 0) {
+        flags |= nodeMatchesFilter(node, -1) ? SelfMatches : SelfFails;
+    }
+    return (flags & SelfMatches) != 0;
+}
+
+OutlineRow TreeTableView::makeRow(const OutlineTree& shape, int32_t node, int32_t subIndex,
+                                  uint32_t depth, bool isLast, RowFrame& children) {
+    OutlineRow row;
+    row.node = node;
+    row.subIndex = subIndex;
+    row.depth = depthField(depth);
+    row.isLast = isLast ? 1 : 0;
+    children.parent = node;
+    children.depth = depth + 1;
+    // A JSON array element's sub-index is its position; only XML has attribute rows.
+    if (shape.isXml() && subIndex >= 0) {
+        row.kind = OutlineKind::Attribute;
+        return row;
+    }
+    row.kind = json_ != nullptr ? jsonOutlineKind(json_->nodes[static_cast<size_t>(node)].kind)
+                                : xmlOutlineKind(xml_->nodes[static_cast<size_t>(node)].kind);
+    row.hasChildren = shape.hasRowsBelow(node) ? 1 : 0;
+    children.parentIsArray = shape.isArray(node);
+    children.nextChild = shape.firstChild(node);
+    children.nextAttribute = shape.firstAttribute(node);
+    children.attributeEnd = shape.attributeEnd(node);
+    if (isFiltering() && row.hasChildren && children.nextAttribute < children.attributeEnd) {
+        children.parentMatches = parentPassesFilter(node);
+    }
+    row.expanded = row.hasChildren && (isFiltering() || isOpen(node)) ? 1 : 0;
+    return row;
+}
+
+void TreeTableView::rebuildRows() {
+    rows_.clear();
+    capped_ = false;
+    const int32_t root = rootNode();
+    if (root < 0 || (isFiltering() && !keptByFilter(root))) {
+        return;
+    }
+    reserveRows();
+    const OutlineTree shape = tree();
+    std::vector<RowFrame> stack;
     // Appends the row; when it is open and has entries to show, pushes their frame.
     const auto emit = [&](int32_t node, int32_t subIndex, uint32_t depth, bool isLast) {
-        OutlineRow row;
-        row.node = node;
-        row.subIndex = subIndex;
-        row.depth = depthField(depth);
-        row.isLast = isLast ? 1 : 0;
-        Frame frame;
-        frame.parent = node;
-        frame.depth = depth + 1;
-        if (json_ != nullptr) {
-            const JsonNode& n = json_->nodes[static_cast<size_t>(node)];
-            row.kind = jsonOutlineKind(n.kind);
-            row.hasChildren = n.childCount >= 1 ? 1 : 0;
-            frame.parentIsArray = n.kind == JsonKind::Array;
-            frame.nextChild = n.firstChild;
-        } else if (subIndex >= 0) {
-            row.kind = OutlineKind::Attribute;
-        } else {
-            const XmlNode& n = xml_->nodes[static_cast<size_t>(node)];
-            row.kind = xmlOutlineKind(n.kind);
-            row.hasChildren = nodeHasChildren(node) ? 1 : 0;
-            frame.nextChild = n.firstChild;
-            if (n.attributeCount > 0) {
-                frame.nextAttribute = n.firstAttribute;
-                frame.attributeEnd = n.firstAttribute + static_cast<int32_t>(n.attributeCount);
-                if (filtering && row.hasChildren) {
-                    uint8_t& flags = keptNodes_[static_cast<size_t>(node)];
-                    if ((flags & (SelfMatches | SelfFails)) == 0) {
-                        flags |= nodeMatchesFilter(node, -1) ? SelfMatches : SelfFails;
-                    }
-                    frame.parentMatches = (flags & SelfMatches) != 0;
-                }
-            }
-        }
-        const bool open = filtering || isOpen(node);
-        row.expanded = row.hasChildren && open ? 1 : 0;
+        RowFrame children;
+        OutlineRow row = makeRow(shape, node, subIndex, depth, isLast, children);
         if (row.expanded) {
-            advance(frame);
-            if (frame.pendingNode >= 0) {
-                stack.push_back(frame);
+            advanceFrame(shape, children);
+            if (children.pendingNode >= 0) {
+                stack.push_back(children);
             } else {
                 row.hasChildren = 0;
                 row.expanded = 0;
@@ -451,14 +427,13 @@ void TreeTableView::rebuildRows() {
         }
         rows_.push_back(row);
     };
-
     emit(root, -1, 0, true);
     while (!stack.empty()) {
-        Frame& top = stack.back();
+        RowFrame& top = stack.back();
         const int32_t node = top.pendingNode;
         const int32_t subIndex = top.pendingSubIndex;
         const uint32_t depth = top.depth;
-        advance(top);
+        advanceFrame(shape, top);
         const bool isLast = top.pendingNode < 0;
         if (isLast) {
             stack.pop_back();
@@ -549,6 +524,7 @@ bool TreeTableView::expandSubtree(int32_t row) {
     if (!r.hasChildren || r.kind == OutlineKind::Attribute) {
         return false;
     }
+    const OutlineTree shape = tree();
     bool changed = false;
     int32_t marked = 0;
     std::vector<int32_t> stack{r.node};
@@ -563,19 +539,9 @@ bool TreeTableView::expandSubtree(int32_t row) {
         ++marked;
         // Children go on the stack last first, so the first child is marked next.
         children.clear();
-        if (json_ != nullptr) {
-            for (int32_t c = json_->nodes[static_cast<size_t>(node)].firstChild; c >= 0;
-                 c = json_->nodes[static_cast<size_t>(c)].nextSibling) {
-                if (json_->nodes[static_cast<size_t>(c)].childCount > 0) {
-                    children.push_back(c);
-                }
-            }
-        } else {
-            for (int32_t c = xml_->nodes[static_cast<size_t>(node)].firstChild; c >= 0;
-                 c = xml_->nodes[static_cast<size_t>(c)].nextSibling) {
-                if (xml_->nodes[static_cast<size_t>(c)].kind == XmlKind::Element) {
-                    children.push_back(c);
-                }
+        for (int32_t c = shape.firstChild(node); c >= 0; c = shape.nextSibling(c)) {
+            if (shape.isBranch(c)) {
+                children.push_back(c);
             }
         }
         stack.insert(stack.end(), children.rbegin(), children.rend());
@@ -867,19 +833,16 @@ void TreeTableView::setOutlineFilter(int32_t column, std::u16string_view text, b
         positions_ = arrayPositions();
     }
     const int32_t count = nodeCount();
+    const OutlineTree shape = tree();
     // Every node's own answer first (on several threads for a large document), then one
     // backward pass keeps every ancestor: parents precede their children in the table.
     keptNodes_ = testAllNodes([&](int32_t i, std::u16string& found, std::u16string& lower) {
         if (nodeMatchesFilter(i, -1, found, lower)) {
             return uint8_t(Kept | SelfMatches);
         }
-        if (xml_ != nullptr) {
-            const XmlNode& n = xml_->nodes[static_cast<size_t>(i)];
-            for (uint32_t a = 0; a < n.attributeCount; ++a) {
-                if (nodeMatchesFilter(i, n.firstAttribute + static_cast<int32_t>(a), found,
-                                      lower)) {
-                    return uint8_t(Kept | SelfFails);
-                }
+        for (int32_t a = shape.firstAttribute(i); a < shape.attributeEnd(i); ++a) {
+            if (nodeMatchesFilter(i, a, found, lower)) {
+                return uint8_t(Kept | SelfFails);
             }
         }
         return uint8_t(SelfFails);
@@ -897,30 +860,25 @@ void TreeTableView::setOutlineFilter(int32_t column, std::u16string_view text, b
 bool TreeTableView::expandMatches(std::u16string_view text) {
     const std::u16string needle = lowered(std::u16string(text));
     const std::vector<int32_t> positions = arrayPositions();
-    const std::vector<uint8_t> matches =
-        testAllNodes([&](int32_t i, std::u16string& found, std::u16string& lower) {
-            const auto contains = [&](std::u16string_view haystack) {
-                lower.resize(haystack.size());
-                for (size_t k = 0; k < haystack.size(); ++k) {
-                    const char16_t c = haystack[k];
-                    lower[k] = c < 0x80
-                                   ? (c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c)
-                                   : platform::lowerChar(c);
-                }
-                return lower.find(needle) != std::u16string::npos;
-            };
-            bool match =
-                contains(labelView(i, -1, &positions, found)) || contains(valueView(i, -1, found));
-            if (!match && xml_ != nullptr) {
-                const XmlNode& n = xml_->nodes[static_cast<size_t>(i)];
-                for (uint32_t a = 0; a < n.attributeCount && !match; ++a) {
-                    const int32_t attribute = n.firstAttribute + static_cast<int32_t>(a);
-                    match = contains(labelView(i, attribute, nullptr, found)) ||
-                            contains(valueView(i, attribute, found));
-                }
+    const OutlineTree shape = tree();
+    const std::vector<uint8_t> matches = testAllNodes([&](int32_t i, std::u16string& found,
+                                                          std::u16string& lower) {
+        const auto contains = [&](std::u16string_view haystack) {
+            lower.resize(haystack.size());
+            for (size_t k = 0; k < haystack.size(); ++k) {
+                const char16_t c = haystack[k];
+                lower[k] = c < 0x80 ? (c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c)
+                                    : platform::lowerChar(c);
             }
-            return uint8_t(match ? 1 : 0);
-        });
+            return lower.find(needle) != std::u16string::npos;
+        };
+        bool match =
+            contains(labelView(i, -1, &positions, found)) || contains(valueView(i, -1, found));
+        for (int32_t a = shape.firstAttribute(i); a < shape.attributeEnd(i) && !match; ++a) {
+            match = contains(labelView(i, a, nullptr, found)) || contains(valueView(i, a, found));
+        }
+        return uint8_t(match ? 1 : 0);
+    });
     bool changed = false;
     const int32_t count = nodeCount();
     for (int32_t i = 0; i < count; ++i) {

@@ -1,6 +1,7 @@
 // TreeTableView: the Name/Value outline of a JSON or XML tree as a two-column table.
 #pragma once
 
+#include "table/outline_tree.h"
 #include "table/row_view.h"
 #include "text/table_model.h"
 
@@ -137,7 +138,16 @@ public:
     void autoExpand(int32_t limit);
 
 private:
+    struct RowFrame;
     void initialise(int32_t expandLimit);
+    // The steps of rebuildRows.
+    void reserveRows();
+    bool keptByFilter(int32_t node) const;
+    bool parentPassesFilter(int32_t node);
+    void advanceFrame(const OutlineTree& shape, RowFrame& frame) const;
+    OutlineRow makeRow(const OutlineTree& shape, int32_t node, int32_t subIndex, uint32_t depth,
+                       bool isLast, RowFrame& children);
+    OutlineTree tree() const;
     int32_t rootNode() const;
     bool openByRule(int32_t node) const;
     bool isOpen(int32_t node) const;

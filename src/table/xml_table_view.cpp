@@ -36,6 +36,20 @@ bool hasElementChild(const XmlDocument& document, int32_t node) {
 
 } // namespace
 
+// Which children of the source are records: elements of one name, or every element.
+struct XmlTableView::RecordChoice {
+    std::u16string_view name;
+    bool anyElement = false; // with an empty name: every element child is a record
+};
+
+// The columns of the records in order of first appearance: a record's attributes, then its
+// child elements.
+struct XmlTableView::ColumnIndex {
+    std::unordered_map<std::u16string_view, int32_t> attributeColumns;
+    std::unordered_map<std::u16string_view, int32_t> elementColumns;
+    std::vector<int32_t> records;
+};
+
 XmlTableView::XmlTableView(const XmlDocument* document, int32_t sourceNode,
                            std::u16string_view recordName)
     : document_(document), sourceNode_(sourceNode) {
@@ -45,65 +59,75 @@ XmlTableView::XmlTableView(const XmlDocument* document, int32_t sourceNode,
         columns_ = {u"Key", u"Value"};
         return;
     }
+    RecordChoice choice{recordName, false};
+    if (choice.name.empty() && !chooseRecordName(choice)) {
+        buildKeyValue();
+        return;
+    }
+    ColumnIndex index;
+    discoverColumns(choice, index);
+    if (columns_.empty()) {
+        buildKeyValue();
+        return;
+    }
+    fillRows(index);
+}
+
+bool XmlTableView::chooseRecordName(RecordChoice& choice) const {
     const XmlDocument& doc = *document_;
     const auto& nodes = doc.nodes;
-
-    // Which children are records.
-    std::u16string_view chosen = recordName;
-    bool anyElement = false; // with an empty chosen name: every element child is a record
-    if (chosen.empty()) {
-        std::unordered_map<std::u16string_view, int32_t> counts;
-        std::vector<std::u16string_view> order;
-        int32_t elementChildren = 0;
-        for (int32_t c = nodes[static_cast<size_t>(sourceNode_)].firstChild; c >= 0;
-             c = nodes[static_cast<size_t>(c)].nextSibling) {
-            if (!isElement(doc, c)) {
-                continue;
-            }
-            ++elementChildren;
-            const std::u16string_view name = nameView(doc, c);
-            const auto [it, inserted] = counts.emplace(name, 0);
-            if (inserted) {
-                order.push_back(name);
-            }
-            ++it->second;
-        }
-        int32_t best = 0;
-        for (const std::u16string_view name : order) {
-            const int32_t count = counts[name];
-            if (count > best) {
-                best = count;
-                chosen = name;
-            }
-        }
-        if (best < 2) {
-            if (elementChildren > 1) {
-                buildKeyValue();
-                return;
-            }
-            chosen = std::u16string_view();
-            anyElement = true;
-        }
-    }
-    const auto isRecord = [&](int32_t c) {
-        return isElement(doc, c) && (anyElement || nameView(doc, c) == chosen);
-    };
-
-    // Columns in order of first appearance: a record's attributes, then its child elements.
-    std::unordered_map<std::u16string_view, int32_t> attributeColumns;
-    std::unordered_map<std::u16string_view, int32_t> elementColumns;
-    std::vector<int32_t> records;
+    std::unordered_map<std::u16string_view, int32_t> counts;
+    std::vector<std::u16string_view> order;
+    int32_t elementChildren = 0;
     for (int32_t c = nodes[static_cast<size_t>(sourceNode_)].firstChild; c >= 0;
          c = nodes[static_cast<size_t>(c)].nextSibling) {
-        if (!isRecord(c)) {
+        if (!isElement(doc, c)) {
             continue;
         }
-        records.push_back(c);
+        ++elementChildren;
+        const std::u16string_view name = nameView(doc, c);
+        const auto [it, inserted] = counts.emplace(name, 0);
+        if (inserted) {
+            order.push_back(name);
+        }
+        ++it->second;
+    }
+    int32_t best = 0;
+    for (const std::u16string_view name : order) {
+        const int32_t count = counts[name];
+        if (count > best) {
+            best = count;
+            choice.name = name;
+        }
+    }
+    if (best >= 2) {
+        return true;
+    }
+    // No name repeats: several different children read best as keys and values, a single
+    // one as a record of its own.
+    if (elementChildren > 1) {
+        return false;
+    }
+    choice.name = std::u16string_view();
+    choice.anyElement = true;
+    return true;
+}
+
+void XmlTableView::discoverColumns(const RecordChoice& choice, ColumnIndex& index) {
+    const XmlDocument& doc = *document_;
+    const auto& nodes = doc.nodes;
+    for (int32_t c = nodes[static_cast<size_t>(sourceNode_)].firstChild; c >= 0;
+         c = nodes[static_cast<size_t>(c)].nextSibling) {
+        if (!isElement(doc, c) || !(choice.anyElement || nameView(doc, c) == choice.name)) {
+            continue;
+        }
+        index.records.push_back(c);
         const XmlNode& record = nodes[static_cast<size_t>(c)];
         for (uint32_t i = 0; i < record.attributeCount; ++i) {
             const int32_t a = record.firstAttribute + static_cast<int32_t>(i);
             const std::u16string_view name = attributeNameView(doc, a);
-            if (attributeColumns.emplace(name, static_cast<int32_t>(columns_.size())).second) {
+            if (index.attributeColumns.emplace(name, static_cast<int32_t>(columns_.size()))
+                    .second) {
                 columns_.push_back(u"@" + std::u16string(name));
             }
         }
@@ -112,23 +136,23 @@ XmlTableView::XmlTableView(const XmlDocument* document, int32_t sourceNode,
                 continue;
             }
             const std::u16string_view name = nameView(doc, g);
-            if (elementColumns.emplace(name, static_cast<int32_t>(columns_.size())).second) {
+            if (index.elementColumns.emplace(name, static_cast<int32_t>(columns_.size())).second) {
                 columns_.emplace_back(name);
             }
         }
     }
-    if (columns_.empty()) {
-        buildKeyValue();
-        return;
-    }
+}
 
-    // Rows: one pass over each record's attributes and children; the first match fills a cell.
-    rowNodes_ = records;
-    rowStarts_.reserve(records.size() + 1);
+void XmlTableView::fillRows(ColumnIndex& index) {
+    // One pass over each record's attributes and children; the first match fills a cell.
+    const XmlDocument& doc = *document_;
+    const auto& nodes = doc.nodes;
+    rowNodes_ = index.records;
+    rowStarts_.reserve(rowNodes_.size() + 1);
     std::vector<size_t> filledBy(columns_.size(), 0); // 1 + the row that filled the column last
     int32_t ellipsis = -1;
-    for (size_t r = 0; r < records.size(); ++r) {
-        const int32_t recordIndex = records[r];
+    for (size_t r = 0; r < rowNodes_.size(); ++r) {
+        const int32_t recordIndex = rowNodes_[r];
         const XmlNode& record = nodes[static_cast<size_t>(recordIndex)];
         const size_t rowStart = cells_.size();
         rowStarts_.push_back(static_cast<uint32_t>(rowStart));
@@ -141,7 +165,7 @@ XmlTableView::XmlTableView(const XmlDocument* document, int32_t sourceNode,
         };
         for (uint32_t i = 0; i < record.attributeCount; ++i) {
             const int32_t a = record.firstAttribute + static_cast<int32_t>(i);
-            const int32_t column = attributeColumns[attributeNameView(doc, a)];
+            const int32_t column = index.attributeColumns[attributeNameView(doc, a)];
             if (!claim(column)) {
                 continue;
             }
@@ -154,7 +178,7 @@ XmlTableView::XmlTableView(const XmlDocument* document, int32_t sourceNode,
             if (!isElement(doc, g)) {
                 continue;
             }
-            const int32_t column = elementColumns[nameView(doc, g)];
+            const int32_t column = index.elementColumns[nameView(doc, g)];
             if (!claim(column)) {
                 continue;
             }

@@ -50,6 +50,13 @@ private:
         int32_t literal = -1; // index into literals_
     };
 
+    struct RecordChoice;
+    struct ColumnIndex;
+    // The steps of construction: choose the records, find their columns, fill the rows; or
+    // the Key/Value table when no records can be told.
+    bool chooseRecordName(RecordChoice& choice) const;
+    void discoverColumns(const RecordChoice& choice, ColumnIndex& index);
+    void fillRows(ColumnIndex& index);
     void buildKeyValue();
     const StoredCell* storedCell(int32_t row, int32_t column) const;
     int32_t literalIndex(std::u16string_view text);
