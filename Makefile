@@ -1,11 +1,14 @@
-# Entry points for a newcomer: `make test` and `make demo`.
-.PHONY: test demo bench format deps lint
+# Entry points for a newcomer: `make test` and `make demo`; `make release` writes the zip in dist/.
+.PHONY: test demo bench release format deps lint
 
 test:
 	@bash scripts/test.sh
 
 demo:
 	@bash scripts/demo.sh $(FILE)
+
+release:
+	@bash scripts/release.sh
 
 bench:
 	@bash scripts/bench.sh

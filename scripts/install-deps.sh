@@ -25,6 +25,7 @@ need xauth xauth
 need clang-format clang-format
 need clang-tidy clang-tidy
 need python3 python3
+need zip zip
 need googletest
 ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
   need libclang-rt-dev
