@@ -1,8 +1,7 @@
 // What the JSON and XML command lines share: option checks, the Source text and edit's options.
 #include "document_commands.h"
 
-#include "config/setting_keys.h"
-#include "config/settings_store.h"
+#include "doc/source_text.h"
 #include "platform/platform.h"
 
 namespace mv::cli {
@@ -16,12 +15,9 @@ bool takesNoOptions(const Invocation& invocation) {
 }
 
 std::u16string sourceViewText(std::u16string_view text) {
-    const int32_t limit = getSetting(setting::SourceViewLimit);
-    if (limit <= 0 || text.size() <= static_cast<size_t>(limit)) {
-        return std::u16string(text);
-    }
-    return std::u16string(text.substr(0, static_cast<size_t>(limit))) +
-           u"\r\n[--- source view truncated; see source-view-limit ---]";
+    std::u16string shown(text);
+    limitSourceText(shown, sourceViewLimit());
+    return shown;
 }
 
 int parseEditOptions(const Invocation& invocation, std::u16string_view format,
