@@ -15,6 +15,15 @@
 namespace mv {
 
 // The inputs of a parse.
+// The comment modes (the setting `skip-comments`): comment lines are parsed as records, kept
+// whole in one cell, hidden, or hidden only when the file starts with them.
+namespace comments {
+constexpr uint32_t Parse = 0;
+constexpr uint32_t NoParse = 1;
+constexpr uint32_t Hide = 2;
+constexpr uint32_t Auto = 3;
+} // namespace comments
+
 struct CsvOptions {
     char16_t delimiter = 0; // 0 = detect
     char16_t quoteChar = u'"';

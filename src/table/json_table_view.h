@@ -29,11 +29,11 @@ public:
     bool isEditable(int32_t row, int32_t column) const override;
 
     // The node behind a data cell, -1 for row 0, a missing member and out-of-range arguments.
-    int32_t cellNode(int32_t row, int32_t column) const;
+    NodeIndex cellNode(ModelRow row, ModelColumn column) const;
     // The record behind a data row, -1 for row 0 and out of range.
-    int32_t rowNode(int32_t row) const;
+    NodeIndex rowNode(ModelRow row) const;
 
-    int32_t sourceNode() const { return sourceNode_; }
+    NodeIndex sourceNode() const { return sourceNode_; }
     Mode mode() const { return mode_; }
     const std::vector<std::u16string>& columns() const { return columns_; }
 

@@ -631,14 +631,14 @@ void RowView::rebuild() {
     visibleRows_.swap(sorted);
 }
 
-int32_t RowView::modelRow(int32_t visibleRow) const {
+ModelRow RowView::modelRow(VisibleRow visibleRow) const {
     if (visibleRow < 0 || static_cast<size_t>(visibleRow) >= visibleRows_.size()) {
         return -1;
     }
     return visibleRows_[static_cast<size_t>(visibleRow)];
 }
 
-std::u16string RowView::visibleCellText(int32_t visibleRow, int32_t column) const {
+std::u16string RowView::visibleCellText(VisibleRow visibleRow, ModelColumn column) const {
     const int32_t row = modelRow(visibleRow);
     if (row < 0 || model_ == nullptr) {
         return {};
@@ -646,7 +646,7 @@ std::u16string RowView::visibleCellText(int32_t visibleRow, int32_t column) cons
     return model_->cellText(row, column);
 }
 
-std::u16string RowView::columnTitle(int32_t column) const {
+std::u16string RowView::columnTitle(ModelColumn column) const {
     if (hasHeader()) {
         std::u16string title = model_->cellText(0, column);
         if (!title.empty()) {

@@ -97,26 +97,26 @@ public:
 
     void setCaseSensitive(bool caseSensitive);
     // Ignored for a column outside the filter texts.
-    void setFilterText(int32_t column, std::u16string_view text);
+    void setFilterText(ModelColumn column, std::u16string_view text);
     // A column outside the model or direction 0 clears the sort.
-    void setSort(int32_t column, int32_t direction);
+    void setSort(ModelColumn column, int32_t direction);
     // Recomputes the visible rows from the model as it is now.
     void rebuild();
 
     int32_t visibleRowCount() const { return static_cast<int32_t>(visibleRows_.size()); }
     // The model row of a visible row, -1 out of range.
-    int32_t modelRow(int32_t visibleRow) const;
-    std::u16string visibleCellText(int32_t visibleRow, int32_t column) const;
+    ModelRow modelRow(VisibleRow visibleRow) const;
+    std::u16string visibleCellText(VisibleRow visibleRow, ModelColumn column) const;
     // The header cell, or "Column N" (N from 1) when it is empty or there is no header row.
-    std::u16string columnTitle(int32_t column) const;
+    std::u16string columnTitle(ModelColumn column) const;
 
     const ITableModel* model() const { return model_; }
     bool headerRow() const { return headerRow_; }
     bool caseSensitive() const { return caseSensitive_; }
     const std::vector<std::u16string>& filterTexts() const { return filterTexts_; }
     const std::vector<ColumnFilter>& filters() const { return filters_; }
-    const std::vector<int32_t>& visibleRows() const { return visibleRows_; }
-    int32_t sortColumn() const { return sortColumn_; }
+    const std::vector<ModelRow>& visibleRows() const { return visibleRows_; }
+    ModelColumn sortColumn() const { return sortColumn_; }
     int32_t sortDirection() const { return sortDirection_; }
 
     // From this many rows on, a model that reads its cells in place is filtered on several
@@ -134,8 +134,8 @@ private:
     bool caseSensitive_ = false;
     std::vector<std::u16string> filterTexts_;
     std::vector<ColumnFilter> filters_;
-    std::vector<int32_t> visibleRows_;
-    int32_t sortColumn_ = -1;
+    std::vector<ModelRow> visibleRows_; // the model row of each visible row
+    ModelColumn sortColumn_ = -1;
     int32_t sortDirection_ = 0;
 };
 

@@ -176,7 +176,7 @@ bool TreeTableView::nodeHasChildren(int32_t node) const {
     return tree().hasRowsBelow(node);
 }
 
-bool TreeTableView::isNodeExpanded(int32_t node) const {
+bool TreeTableView::isNodeExpanded(NodeIndex node) const {
     return node >= 0 && static_cast<size_t>(node) < expandedNodes_.size() && isOpen(node);
 }
 
@@ -228,7 +228,7 @@ bool TreeTableView::isEditable(int32_t row, int32_t column) const {
 
 // ---- Texts --------------------------------------------------------------------------------------
 
-std::u16string TreeTableView::rowLabel(int32_t node, int32_t subIndex) const {
+std::u16string TreeTableView::rowLabel(NodeIndex node, int32_t subIndex) const {
     if (node < 0 || node >= nodeCount()) {
         return std::u16string();
     }
@@ -250,7 +250,7 @@ std::u16string TreeTableView::rowLabel(int32_t node, int32_t subIndex) const {
     return nodeName(*xml_, node);
 }
 
-std::u16string TreeTableView::rowValue(int32_t node, int32_t subIndex) const {
+std::u16string TreeTableView::rowValue(NodeIndex node, int32_t subIndex) const {
     if (node < 0 || node >= nodeCount()) {
         return std::u16string();
     }
@@ -560,7 +560,7 @@ bool TreeTableView::markAncestors(int32_t node) {
     return changed;
 }
 
-int32_t TreeTableView::revealNode(int32_t node, int32_t subIndex) {
+ModelRow TreeTableView::revealNode(NodeIndex node, int32_t subIndex) {
     if (node < 0 || node >= nodeCount()) {
         return -1;
     }
@@ -588,7 +588,7 @@ int32_t TreeTableView::revealNode(int32_t node, int32_t subIndex) {
     return -1;
 }
 
-int32_t TreeTableView::rowOfNodeOrAncestor(int32_t node) const {
+ModelRow TreeTableView::rowOfNodeOrAncestor(NodeIndex node) const {
     // Position of each node of the chain from the node up to the root; the nearest shown wins.
     std::unordered_map<int32_t, size_t> chain;
     for (int32_t n = node; n >= 0 && n < nodeCount(); n = parentOf(n)) {

@@ -34,7 +34,7 @@ enum class OutlineKind : uint8_t {
 
 // One visible row of the outline.
 struct OutlineRow {
-    int32_t node = 0;
+    NodeIndex node = 0;
     // XML: the absolute attribute index of an attribute row, else -1. JSON: the position of an
     // array element in its array (hidden elements counted), else -1.
     int32_t subIndex = 0;
@@ -103,10 +103,10 @@ public:
     const std::vector<OutlineRow>& rows() const { return rows_; }
     // The last rebuild stopped at MaxOutlineRows.
     bool capped() const { return capped_; }
-    bool isNodeExpanded(int32_t node) const;
+    bool isNodeExpanded(NodeIndex node) const;
 
-    std::u16string rowLabel(int32_t node, int32_t subIndex) const;
-    std::u16string rowValue(int32_t node, int32_t subIndex) const;
+    std::u16string rowLabel(NodeIndex node, int32_t subIndex) const;
+    std::u16string rowValue(NodeIndex node, int32_t subIndex) const;
     // What the drawing shows in place of an empty value: "3 items", "{ }", an element's name,
     // id or key attribute.
     std::u16string rowSummary(int32_t row) const;
@@ -117,9 +117,9 @@ public:
     void collapseAll();
     bool expandSubtree(int32_t row);
     // Opens the node's ancestors and returns the first row showing it, -1 when none.
-    int32_t revealNode(int32_t node, int32_t subIndex);
+    ModelRow revealNode(NodeIndex node, int32_t subIndex);
     // The first row showing the node or its nearest shown ancestor; 0 (or -1 without rows).
-    int32_t rowOfNodeOrAncestor(int32_t node) const;
+    ModelRow rowOfNodeOrAncestor(NodeIndex node) const;
 
     // Column 0 filters the Name, column 1 the Value; other columns are ignored.
     void setOutlineFilter(int32_t column, std::u16string_view text, bool caseSensitive);

@@ -31,11 +31,11 @@ public:
     bool isEditable(int32_t row, int32_t column) const override;
 
     // The cell, or an empty cell for row 0 and out-of-range arguments.
-    XmlCell cellAt(int32_t row, int32_t column) const;
+    XmlCell cellAt(ModelRow row, ModelColumn column) const;
     // The record element (or the Key/Value row's node), -1 for row 0 and out of range.
-    int32_t rowNode(int32_t row) const;
+    NodeIndex rowNode(ModelRow row) const;
 
-    int32_t sourceNode() const { return sourceNode_; }
+    NodeIndex sourceNode() const { return sourceNode_; }
     bool keyValue() const { return keyValue_; }
     const std::vector<std::u16string>& columns() const { return columns_; }
 

@@ -233,9 +233,9 @@ bool runReloadCommand(ViewerState& state, ReloadCommand command) {
         state.delimiterAuto = false;
         delimiterCommand = true;
     };
-    auto setComments = [&](int32_t mode) {
-        state.commentsMode = mode;
-        state.commentsAuto = mode == 3;
+    auto setComments = [&](uint32_t mode) {
+        state.commentsMode = static_cast<int32_t>(mode);
+        state.commentsAuto = mode == comments::Auto;
     };
     switch (command) {
     case ReloadCommand::EncodingAnsi:
@@ -271,16 +271,16 @@ bool runReloadCommand(ViewerState& state, ReloadCommand command) {
         delimiterCommand = true;
         break;
     case ReloadCommand::CommentsParse:
-        setComments(0);
+        setComments(comments::Parse);
         break;
     case ReloadCommand::CommentsNoParse:
-        setComments(1);
+        setComments(comments::NoParse);
         break;
     case ReloadCommand::CommentsHide:
-        setComments(2);
+        setComments(comments::Hide);
         break;
     case ReloadCommand::CommentsAuto:
-        setComments(3);
+        setComments(comments::Auto);
         break;
     }
     if (!reloadDocument(state)) {

@@ -96,9 +96,9 @@ void csvTexts(const ViewerState& state, StatusTexts& texts) {
     const std::u16string hidden = decimalText(model.hiddenCommentCount());
     if (state.commentsAuto) {
         texts[2] = u" Comments: auto (" + hidden + u")";
-    } else if (state.commentsMode == 1) {
+    } else if (state.commentsMode == comments::NoParse) {
         texts[2] = u" Comments: no parse (0)";
-    } else if (state.commentsMode == 2) {
+    } else if (state.commentsMode == comments::Hide) {
         texts[2] = u" Comments: hidden (" + hidden + u")";
     } else {
         texts[2] = u" Comments: parse (0)";

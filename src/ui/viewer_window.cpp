@@ -3,6 +3,7 @@
 
 #include "config/setting_keys.h"
 #include "config/settings_store.h"
+#include "csv/csv_model.h"
 #include "doc/format_kind.h"
 #include "ui/columns.h"
 #include "ui/dpi.h"
@@ -49,7 +50,7 @@ void readViewSettings(ViewerState& state) {
     state.showLineNumbers = readFlag(setting::ShowLineNumbers);
     state.decimalAlign = readFlag(setting::DecimalAlign);
     state.commentsMode = getSetting(setting::SkipComments);
-    state.commentsAuto = state.commentsMode == 3;
+    state.commentsAuto = state.commentsMode == comments::Auto;
     const std::u16string startMode = getSetting(setting::StartMode);
     state.editMode = startMode.find(u"edit") != std::u16string::npos || startMode == u"1";
 }
