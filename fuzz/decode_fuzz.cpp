@@ -25,6 +25,13 @@ void compareUtf8Decoders(const uint8_t* data, size_t size) {
         mv::platform::detail::utf8ToText(bytes, size) != expected) {
         std::abort();
     }
+    // The sliced decoder, with slices small enough to fall inside the input's characters.
+    const unsigned slices = size < 64 ? 2 : 2 + static_cast<unsigned>(data[0] % 3);
+    std::u16string sliced = u"x";
+    if (mv::platform::detail::appendUtf8StrictSliced(bytes, size, sliced, slices) != valid ||
+        (valid && sliced != u"x" + expected)) {
+        std::abort();
+    }
 }
 
 } // namespace

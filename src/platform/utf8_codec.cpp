@@ -1,6 +1,10 @@
 // The own UTF-8 codec, with SSE2 runs of ASCII and an SSSE3 block decoder for the strict form.
 #include "platform/utf8_codec.h"
 
+#include "platform/slices.h"
+
+#include <algorithm>
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -23,6 +27,10 @@ namespace mv::platform::detail {
 namespace {
 
 constexpr char16_t Replacement = 0xFFFD;
+
+// Input of fewer bytes than this per thread is decoded on the calling thread: starting a thread
+// costs about as much as decoding this much.
+constexpr size_t SliceBytes = 1u << 20;
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the decoder reads words in LE order");
 
@@ -537,14 +545,20 @@ std::u16string utf8ToText(const char* bytes, size_t length) {
 
 bool utf8ToTextStrict(const char* bytes, size_t length, std::u16string& text) {
     text.clear();
-    text.reserve(length);
-    return appendUtf8Strict(bytes, length, text);
+    const auto slices = static_cast<unsigned>(mv::detail::sliceCount(length, SliceBytes));
+    if (slices <= 1) {
+        text.reserve(length);
+        return appendUtf8Strict(bytes, length, text);
+    }
+    return appendUtf8StrictSliced(bytes, length, text, slices);
 }
 
-bool appendUtf8Strict(const char* bytes, size_t length, std::u16string& text) {
-    // The text is built from chunks decoded into a buffer on the stack: appending a chunk from
-    // the cache writes each unit to memory once, where sizing the string first would write the
-    // whole output twice (the zero fill, then the decoded units).
+namespace {
+
+// Decodes strictly into chunks on the stack and hands each to `take(units, count)`, which may
+// refuse it: a chunk from the cache is written to its place in the text once, where decoding
+// straight into the text would need it sized first (the zero fill, then the decoded units).
+template <typename Take> bool decodeStrictChunks(const char* bytes, size_t length, Take&& take) {
     char16_t buffer[Chunk];
     const auto* in = reinterpret_cast<const unsigned char*>(bytes);
 #if MV_UTF8_BLOCKS
@@ -558,12 +572,130 @@ bool appendUtf8Strict(const char* bytes, size_t length, std::u16string& text) {
             return false;
         }
 #endif
-        if (!fillScalar(in, length, i, buffer, o)) {
+        if (!fillScalar(in, length, i, buffer, o) || !take(buffer, o)) {
             return false;
         }
-        text.append(buffer, o);
     }
     return true;
+}
+
+// The UTF-16 length of well-formed UTF-8: one unit per byte that is not a continuation byte,
+// and one more per four-byte lead. Ill-formed input gives some count, which the decoding then
+// fails to match.
+size_t countUtf16Units(const unsigned char* in, size_t length) {
+    size_t units = 0;
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Bytes above BF as signed bytes start a character; F0 and above (signed -16 .. -1) start a
+    // four-byte one. Both counts are summed in byte lanes for at most 255 blocks at a time.
+    const __m128i zero = _mm_setzero_si128();
+    while (length - i >= 16) {
+        const size_t blocks = std::min<size_t>((length - i) / 16, 255);
+        __m128i sum = zero;
+        for (size_t b = 0; b < blocks; ++b, i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            const __m128i starts = _mm_cmpgt_epi8(v, _mm_set1_epi8(-65));
+            const __m128i fours =
+                _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-17)), _mm_cmplt_epi8(v, zero));
+            sum = _mm_sub_epi8(_mm_sub_epi8(sum, starts), fours);
+        }
+        const __m128i total = _mm_sad_epu8(sum, zero);
+        units += static_cast<size_t>(_mm_cvtsi128_si32(total)) +
+                 static_cast<size_t>(_mm_extract_epi16(total, 4));
+    }
+#endif
+    for (; i < length; ++i) {
+        units += (in[i] & 0xC0) != 0x80 ? 1 : 0;
+        units += in[i] >= 0xF0 ? 1 : 0;
+    }
+    return units;
+}
+
+// Decodes the slices of `in` cut at `cuts` (slices + 1 offsets) into text[start ..), each on a
+// thread of its own, into the place that the counts before it give; false when one of them is
+// ill-formed. `units` holds each slice's count.
+bool decodeSlicesInto(const char* in, const std::vector<size_t>& cuts,
+                      const std::vector<size_t>& units, char16_t* out) {
+    const auto slices = static_cast<unsigned>(units.size());
+    std::vector<size_t> offsets(slices, 0);
+    for (unsigned k = 1; k < slices; ++k) {
+        offsets[k] = offsets[k - 1] + units[k - 1];
+    }
+    std::vector<char> good(slices, 0);
+    mv::detail::runSlices(static_cast<int32_t>(slices), [&](int32_t slice) {
+        const auto k = static_cast<size_t>(slice);
+        char16_t* place = out + offsets[k];
+        size_t room = units[k];
+        good[k] = decodeStrictChunks(in + cuts[k], cuts[k + 1] - cuts[k],
+                                     [&](const char16_t* chunk, size_t count) {
+                                         if (count > room) {
+                                             return false;
+                                         }
+                                         std::memcpy(place, chunk, count * sizeof(char16_t));
+                                         place += count;
+                                         room -= count;
+                                         return true;
+                                     }) &&
+                  room == 0;
+    });
+    return std::all_of(good.begin(), good.end(), [](char ok) { return ok != 0; });
+}
+
+} // namespace
+
+bool appendUtf8Strict(const char* bytes, size_t length, std::u16string& text) {
+    return decodeStrictChunks(bytes, length, [&](const char16_t* chunk, size_t count) {
+        text.append(chunk, count);
+        return true;
+    });
+}
+
+bool appendUtf8StrictSliced(const char* bytes, size_t length, std::u16string& text,
+                            unsigned slices) {
+    if (slices <= 1 || length < 16 * size_t{slices}) {
+        return appendUtf8Strict(bytes, length, text);
+    }
+    // Each cut moves forward past at most three continuation bytes to the next lead byte; a
+    // longer run is ill-formed anyway, and the slice that starts inside it says so.
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes);
+    std::vector<size_t> cuts(slices + 1, length);
+    cuts[0] = 0;
+    for (unsigned k = 1; k < slices; ++k) {
+        size_t cut = std::max(cuts[k - 1], length / slices * k);
+        for (int step = 0; step < 3 && cut < length && (in[cut] & 0xC0) == 0x80; ++step) {
+            ++cut;
+        }
+        cuts[k] = cut;
+    }
+    std::vector<size_t> units(slices, 0);
+    mv::detail::runSlices(static_cast<int32_t>(slices), [&](int32_t k) {
+        const auto slice = static_cast<size_t>(k);
+        units[slice] = countUtf16Units(in + cuts[slice], cuts[slice + 1] - cuts[slice]);
+    });
+    size_t total = 0;
+    for (const size_t count : units) {
+        total += count;
+    }
+    const size_t start = text.size();
+    if (text.capacity() < start + total) {
+        text.reserve(std::max(start + total, text.capacity() + text.capacity() / 2));
+    }
+    bool ok = false;
+#if defined(__cpp_lib_string_resize_and_overwrite)
+    // The new part of the text is first written by the slices themselves, so its pages are
+    // faulted in by all threads rather than zero-filled by this one.
+    text.resize_and_overwrite(start + total, [&](char16_t* data, size_t) {
+        ok = decodeSlicesInto(bytes, cuts, units, data + start);
+        return ok ? start + total : start;
+    });
+#else
+    text.resize(start + total);
+    ok = decodeSlicesInto(bytes, cuts, units, text.data() + start);
+    if (!ok) {
+        text.resize(start);
+    }
+#endif
+    return ok;
 }
 
 size_t completeUtf8Prefix(const char* bytes, size_t length) {

@@ -19,6 +19,10 @@ bool utf8ToTextStrict(const char* bytes, size_t length, std::u16string& text);
 // The same, appending to `text`: well-formed UTF-8 decoded piece by piece, each piece ending
 // where a character ends, gives the text of the whole. On false the appended part is unspecified.
 bool appendUtf8Strict(const char* bytes, size_t length, std::u16string& text);
+// appendUtf8Strict in `slices` slices on threads of their own, each decoded into its place in
+// the text, with the same result. utf8ToTextStrict takes this path for large input.
+bool appendUtf8StrictSliced(const char* bytes, size_t length, std::u16string& text,
+                            unsigned slices);
 // The length of the longest prefix that does not end inside a character whose lead byte promises
 // more bytes than remain; the rest (at most three bytes) belongs to the next piece. Bytes that are
 // ill-formed anyway are left for the decoder to refuse.

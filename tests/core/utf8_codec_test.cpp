@@ -192,6 +192,41 @@ TEST(Utf8Codec, FastDecodersMatchThePlainReference) {
     }
 }
 
+TEST(Utf8Codec, SlicedDecodingMatchesTheReferenceAtEveryCut) {
+    std::mt19937 random(23);
+    // Every length of a text moves the cuts between slices over every position in it: inside
+    // two-, three- and four-byte characters, and (with faults) next to ill-formed bytes.
+    for (int round = 0; round < 4; ++round) {
+        const std::string text = randomUtf8(random, 400, round % 2 == 1);
+        for (size_t length = 48; length <= text.size(); ++length) {
+            const std::string input = text.substr(0, length);
+            bool valid = false;
+            const std::u16string expected = mv::test::referenceUtf8Decode(
+                reinterpret_cast<const unsigned char*>(input.data()), input.size(), valid);
+            for (const unsigned slices : {2u, 3u, 7u}) {
+                std::u16string sliced = u"kept";
+                const bool accepted = mv::platform::detail::appendUtf8StrictSliced(
+                    input.data(), input.size(), sliced, slices);
+                ASSERT_EQ(accepted, valid) << length << " in " << slices;
+                if (accepted) {
+                    ASSERT_EQ(sliced, u"kept" + expected) << length << " in " << slices;
+                }
+            }
+        }
+    }
+    // Long enough for several chunks in every slice, on as many threads as the machine gives.
+    const std::string big = randomUtf8(random, 3u << 20, false);
+    bool valid = false;
+    const std::u16string expected = mv::test::referenceUtf8Decode(
+        reinterpret_cast<const unsigned char*>(big.data()), big.size(), valid);
+    std::u16string whole;
+    ASSERT_TRUE(utf8ToTextStrict(big.data(), big.size(), whole));
+    EXPECT_TRUE(whole == expected);
+    std::string faulty = big;
+    faulty[faulty.size() - 5] = '\xFF';
+    EXPECT_FALSE(utf8ToTextStrict(faulty.data(), faulty.size(), whole));
+}
+
 TEST(Utf8Codec, LittleEndianUtf16IsCopiedFromAnyAddress) {
     // Longer than the staging buffer of the unaligned copy, from an even and an odd address.
     std::u16string text;
