@@ -4,11 +4,11 @@
 #include "config/setting_keys.h"
 #include "config/settings_store.h"
 #include "ui/columns.h"
+#include "ui/commands.h"
 #include "ui/fonts.h"
 #include "ui/grid.h"
 #include "ui/help_window.h"
 #include "ui/tab_strip.h"
-#include "ui/value_pane.h"
 #include "ui/viewer_state.h"
 
 namespace mv {
@@ -64,7 +64,7 @@ bool handleCtrlKey(ViewerState& state, WPARAM key) {
         showAllColumns(state);
         return true;
     case 'D':
-        toggleValuePane(state);
+        runCommand(state, CMD_VALUE_PANE);
         return true;
     default:
         return false;

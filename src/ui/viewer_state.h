@@ -175,6 +175,12 @@ inline ViewerState* viewerFromWindow(HWND window) {
                   : nullptr;
 }
 
+// After a modal loop (a menu, a dialog) inside which the viewer may have been closed: true
+// while `state` is still the record of the live window `viewer`.
+inline bool viewerStillOpen(HWND viewer, const ViewerState& state) {
+    return IsWindow(viewer) != FALSE && viewerFromWindow(viewer) == &state;
+}
+
 // A child handle that is a live window; every use of a child goes through this check.
 inline bool isWindow(HWND window) {
     return window != nullptr && IsWindow(window) != FALSE;

@@ -6,6 +6,9 @@
 #include "csv/csv_model.h"
 #include "doc/format_kind.h"
 #include "ui/columns.h"
+#include "ui/commands.h"
+#include "ui/context_menu.h"
+#include "ui/copy_commands.h"
 #include "ui/dpi.h"
 #include "ui/filter_row.h"
 #include "ui/fonts.h"
@@ -14,6 +17,7 @@
 #include "ui/layout.h"
 #include "ui/links.h"
 #include "ui/load.h"
+#include "ui/part_menu.h"
 #include "ui/status_bar.h"
 #include "ui/tab_strip.h"
 #include "ui/theme.h"
@@ -142,6 +146,7 @@ void finishCreation(ViewerState& state) {
         SetWindowTheme(state.header, L" ", L" ");
     }
     applyTheme(state);
+    buildMenus(state);
     state.statusBar = CreateStatusWindowW(WS_CHILD | WS_VISIBLE, L"", state.hwnd, ID_STATUS);
     updateStatusBar(state);
     layoutViewer(state);
@@ -244,11 +249,13 @@ LRESULT onHeaderNotify(ViewerState& state, NMHDR& header, bool& handled) {
         ScreenToClient(state.header, &hit.pt);
         const int item = static_cast<int>(
             SendMessageW(state.header, HDM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+        handled = true;
         if (item >= 0) {
             setCurrentCell(state, -1, item);
             updateStatusBar(state);
+            showContextMenu(state);
+            return 1; // the header's own WM_CONTEXTMENU would show the menu a second time
         }
-        handled = true;
     }
     return 0;
 }
@@ -268,6 +275,12 @@ LRESULT onNotify(ViewerState& state, NMHDR* header, bool& handled) {
     }
     if (header->hwndFrom == state.header && state.header != nullptr) {
         return onHeaderNotify(state, *header, handled);
+    }
+    if (header->hwndFrom == state.statusBar && state.statusBar != nullptr &&
+        (header->code == NM_CLICK || header->code == NM_RCLICK)) {
+        handled = true;
+        showPartMenu(state, static_cast<int>(reinterpret_cast<const NMMOUSE*>(header)->dwItemSpec));
+        return 1;
     }
     return 0;
 }
@@ -368,6 +381,10 @@ bool onCommand(ViewerState& state, WPARAM wParam, LPARAM /*lParam*/) {
         filterChanged(state, id - ID_FILTER_BASE);
         return true;
     }
+    if (code == 0 && id >= ID_MENU_FIRST) {
+        runCommand(state, id);
+        return true;
+    }
     return false;
 }
 
@@ -421,6 +438,9 @@ LRESULT dispatchViewerMessage(ViewerState& state, UINT message, WPARAM wParam, L
             return 0;
         }
         break;
+    case WM_CONTEXTMENU:
+        showContextMenu(state);
+        return 0;
     case WM_COMMAND:
         if (onCommand(state, wParam, lParam)) {
             return 0;
@@ -505,7 +525,14 @@ LRESULT CALLBACK viewerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 // --- grid subclass ----------------------------------------------------------------------
 
 bool onGridKeyDown(ViewerState& state, WPARAM key) {
-    return handleCommandKey(state, key) || passKeyToLister(state, key);
+    if (handleCommandKey(state, key)) {
+        return true;
+    }
+    if (key == 'C') {
+        copyKey(state);
+        return true;
+    }
+    return passKeyToLister(state, key);
 }
 
 LRESULT gridMessage(ViewerState& state, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -542,7 +569,7 @@ LRESULT gridMessage(ViewerState& state, HWND window, UINT message, WPARAM wParam
                 return SendMessageW(state.hwnd, WM_NOTIFY, wParam, lParam);
             }
             if (header->code == NM_RCLICK) {
-                SendMessageW(state.hwnd, WM_NOTIFY, wParam, lParam);
+                return SendMessageW(state.hwnd, WM_NOTIFY, wParam, lParam);
             } else {
                 placeFilterEdits(state); // resizing or dragging a column moves its box
             }

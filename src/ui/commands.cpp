@@ -1,0 +1,154 @@
+// runCommand: what each menu command (and each key that does the same) changes in the viewer.
+#include "ui/commands.h"
+
+#include "config/settings_store.h"
+#include "config/themes.h"
+#include "csv/csv_model.h"
+#include "table/row_view.h"
+#include "table/tree_table_view.h"
+#include "ui/columns.h"
+#include "ui/copy_commands.h"
+#include "ui/filter_row.h"
+#include "ui/font_dialog.h"
+#include "ui/outline_view.h"
+#include "ui/part_menu.h"
+#include "ui/status_bar.h"
+#include "ui/tab_strip.h"
+#include "ui/theme.h"
+#include "ui/value_pane.h"
+#include "ui/viewer_state.h"
+#include "ui/viewer_window.h"
+
+#include <memory>
+
+namespace mv {
+namespace {
+
+void chooseThemeRow(ViewerState& state, int index) {
+    chooseTheme(index);
+    applyTheme(state);
+    if (isWindow(state.grid)) {
+        InvalidateRect(state.grid, nullptr, TRUE);
+    }
+}
+
+void toggleHeaderRow(ViewerState& state) {
+    if (state.isJson || state.isXml || !state.csvModel) {
+        return;
+    }
+    state.headerRow = !state.headerRow;
+    setSettingInt(u"header-row", state.headerRow ? 1 : 0);
+    auto view = std::make_unique<RowView>(state.csvModel.get(), state.headerRow);
+    view->setCaseSensitive(getSettingInt(u"filter-case-sensitive", 0) != 0);
+    state.rowView = std::move(view);
+    buildColumns(state);
+}
+
+void toggleLineNumbers(ViewerState& state) {
+    state.showLineNumbers = !state.showLineNumbers;
+    setSettingInt(u"show-line-numbers", state.showLineNumbers ? 1 : 0);
+    setCurrentCell(state, -1, -1);
+    buildColumns(state);
+}
+
+void toggleEditMode(ViewerState& state) {
+    state.editMode = !state.editMode;
+    updateStatusBar(state);
+}
+
+// Expanding or collapsing the whole outline; the current node stays current, or the nearest
+// of its ancestors that is still shown. Outline rows are the row view's rows.
+template <typename Change> void changeOutline(ViewerState& state, const Change& change) {
+    if (!state.outlineMode() || !state.rowView) {
+        return;
+    }
+    const int32_t row = state.rowView->modelRow(state.currentRow);
+    const int32_t node = state.outline->isValidRow(row) ? state.outline->rowAt(row).node : -1;
+    change(*state.outline);
+    refreshOutline(state, node >= 0 ? state.outline->rowOfNodeOrAncestor(node) : 0);
+}
+
+void expandCurrentNode(ViewerState& state) {
+    if (!state.outlineMode() || !state.rowView) {
+        return;
+    }
+    const int32_t row = state.rowView->modelRow(state.currentRow);
+    if (row >= 0 && state.outline->expandSubtree(row)) {
+        refreshOutline(state, state.currentRow);
+    }
+}
+
+} // namespace
+
+void runCommand(ViewerState& state, int id) {
+    if (!state.loaded) {
+        return;
+    }
+    if (id >= CMD_THEME_FIRST && id < CMD_THEME_FIRST + themeCount()) {
+        chooseThemeRow(state, id - CMD_THEME_FIRST);
+        return;
+    }
+    if (id >= CMD_ENCODING_ANSI && id <= CMD_COMMENTS_AUTO) {
+        applyPartChoice(state, id);
+        return;
+    }
+    switch (id) {
+    case CMD_COPY_CELL:
+        copyCell(state);
+        break;
+    case CMD_COPY_ROWS:
+        copyRows(state);
+        break;
+    case CMD_COPY_COLUMN:
+        copyColumn(state);
+        break;
+    case CMD_FILTERS:
+        toggleFilterRow(state);
+        break;
+    case CMD_HEADER_ROW:
+        toggleHeaderRow(state);
+        break;
+    case CMD_LINE_NUMBERS:
+        toggleLineNumbers(state);
+        break;
+    case CMD_HIDE_COLUMN:
+        hideColumn(state, state.currentColumn);
+        break;
+    case CMD_SHOW_ALL_COLUMNS:
+        showAllColumns(state);
+        break;
+    case CMD_EDIT_MODE:
+        toggleEditMode(state);
+        break;
+    case CMD_LOCATE:
+        switchTab(state, TAB_SOURCE);
+        break;
+    case CMD_EXPAND_ALL:
+        changeOutline(state, [](TreeTableView& outline) { outline.expandAll(); });
+        break;
+    case CMD_COLLAPSE_ALL:
+        changeOutline(state, [](TreeTableView& outline) { outline.collapseAll(); });
+        break;
+    case CMD_EXPAND_NODE:
+        expandCurrentNode(state);
+        break;
+    case CMD_COPY_NODE_JSON:
+    case CMD_COPY_NODE_XML:
+    case CMD_COPY_NODE_PATH:
+        copyNodes(state, id - CMD_COPY_NODE_JSON);
+        break;
+    case CMD_VALUE_PANE:
+        toggleValuePane(state);
+        break;
+    case CMD_FONT:
+    case CMD_SOURCE_FONT:
+        chooseFont(state, id == CMD_SOURCE_FONT);
+        break;
+    default:
+        // Row insertion and deletion, column deletion, saving and the switch to the tree pane
+        // have no command yet.
+        break;
+    }
+}
+
+} // namespace mv
