@@ -2,10 +2,10 @@
 #include "table/copy_text.h"
 
 #include "csv/csv_model.h"
-#include "doc/plain_text.h"
 #include "table/copy_node.h"
 #include "table/row_view.h"
 #include "table/tree_table_view.h"
+#include "text/plain_text.h"
 
 #include <new>
 #include <stdexcept>

@@ -3,8 +3,8 @@
 
 #include "config/themes.h"
 #include "table/row_view.h"
-#include "table/table_model.h"
 #include "table/tree_table_view.h"
+#include "text/table_model.h"
 #include "ui/commands.h"
 #include "ui/part_menu.h"
 #include "ui/viewer_state.h"

@@ -2,7 +2,7 @@
 #include "ui/part_menu.h"
 
 #include "csv/csv_model.h"
-#include "doc/plain_text.h"
+#include "text/plain_text.h"
 #include "ui/commands.h"
 #include "ui/load.h"
 #include "ui/viewer_state.h"
