@@ -93,11 +93,12 @@ bool isIntegerText(std::u16string_view text) {
     return std::all_of(number.begin() + static_cast<std::ptrdiff_t>(first), number.end(), isDigit);
 }
 
-int32_t columnSampleCount(int32_t rows, int32_t maxSamples) {
+int32_t columnSampleCount(int32_t rows, int32_t maxSamples, int32_t columns) {
     if (rows < 1 || maxSamples < 1) {
         return 0;
     }
-    return std::min(rows, maxSamples);
+    const int64_t perColumn = std::max<int64_t>(1, ColumnSampleBudget / std::max(columns, 1));
+    return static_cast<int32_t>(std::min<int64_t>(std::min(rows, maxSamples), perColumn));
 }
 
 int32_t columnSampleRow(int32_t rows, int32_t count, int32_t index) {

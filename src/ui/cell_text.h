@@ -36,9 +36,12 @@ bool splitDecimalNumber(std::u16string_view text, DecimalParts& parts);
 // An optional sign followed by at least one digit and nothing else; trims blanks and tabs first.
 bool isIntegerText(std::u16string_view text);
 
-// How many rows the column measurement samples for `rows` visible rows and the setting
-// `max-column-samples`; 0 when either is below 1.
-int32_t columnSampleCount(int32_t rows, int32_t maxSamples);
+// How many rows the column measurement samples for `rows` visible rows, the setting
+// `max-column-samples` and `columns` grid columns; 0 when rows or the setting is below 1. The
+// cells sampled in all stay within ColumnSampleBudget (at least one row each), so a file of
+// thousands of columns opens as fast as one of a few.
+constexpr int64_t ColumnSampleBudget = 250000;
+int32_t columnSampleCount(int32_t rows, int32_t maxSamples, int32_t columns);
 // Sample i of n, spread evenly from the first to the last visible row.
 int32_t columnSampleRow(int32_t rows, int32_t count, int32_t index);
 

@@ -11,6 +11,7 @@
 #include "ui/filter_row.h"
 #include "ui/gdi.h"
 #include "ui/grid.h"
+#include "ui/grid_draw.h"
 #include "ui/outline_view.h"
 #include "ui/status_bar.h"
 #include "ui/viewer_state.h"
@@ -19,6 +20,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace mv {
@@ -29,21 +31,10 @@ constexpr int ColumnPad = 24;
 constexpr int LineNumberPad = 12;
 constexpr int OutlineIndent = 16;
 
-int textWidth(HDC dc, std::u16string_view text) {
-    if (text.empty()) {
-        return 0;
-    }
-    SIZE size{};
-    if (!GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(text.data()),
-                               static_cast<int>(text.size()), &size)) {
-        return 0;
-    }
-    return size.cx;
-}
-
 int32_t sampleCountFor(const ViewerState& state) {
     return detail::columnSampleCount(state.rowView->visibleRowCount(),
-                                     getSetting(setting::MaxColumnSamples));
+                                     getSetting(setting::MaxColumnSamples),
+                                     state.gridColumnCount());
 }
 
 bool isHiddenModelColumn(const ViewerState& state, int32_t modelColumn) {
@@ -70,32 +61,110 @@ int outlineNameWidth(const ViewerState& state, HDC dc, int32_t visibleRow, int32
             text += summary;
         }
     }
-    return textWidth(dc, text) + scalePx(depth * OutlineIndent + 2 * OutlineIndent, state.dpi);
+    return state.gridWidths.width(dc, text) +
+           scalePx(depth * OutlineIndent + 2 * OutlineIndent, state.dpi);
 }
 
-void setItemCount(ViewerState& state, DWORD flags) {
-    const int32_t rows = state.rowView ? state.rowView->visibleRowCount() : 0;
-    SendMessageW(state.grid, LVM_SETITEMCOUNT, static_cast<WPARAM>(rows), flags);
+// The header titles as drawn: bold, inset at both sides, with room for the sort arrow, which a
+// later click may add without the columns being measured again.
+std::vector<int> titleWidths(const ViewerState& state, HDC dc) {
+    std::vector<int> widths(static_cast<size_t>(std::max(state.gridColumnCount(), 0)), 0);
+    SelectGuard bold(dc, state.boldFont.get());
+    const int insets = scalePx(2 * CellPad + SortArrowReserve, state.dpi);
+    for (size_t column = 0; column < widths.size(); ++column) {
+        widths[column] = insets + state.boldWidths.width(
+                                      dc, gridColumnTitle(state, static_cast<int32_t>(column)));
+    }
+    return widths;
 }
 
-} // namespace
+// What the sample rows show of one grid column.
+struct ColumnSample {
+    int cellWidth = 0;     // the widest cell text (with the outline's indent and summary)
+    int integerWidth = 0;  // decimal alignment: the widest integer part, or integer
+    int fractionWidth = 0; // the widest separator with its fraction
+    bool numeric = false;
+};
 
-std::vector<int32_t> computeColumnWidths(ViewerState& state) {
+// Decimal alignment: a number widens the column's integer part and fraction.
+void addNumber(ColumnSample& sample, const TextWidths& widths, HDC dc, std::u16string_view text) {
+    detail::DecimalParts parts;
+    if (detail::splitDecimalNumber(text, parts)) {
+        sample.numeric = true;
+        sample.integerWidth = std::max(sample.integerWidth, widths.width(dc, parts.integerPart));
+        const std::u16string_view separator(&parts.separator, 1);
+        sample.fractionWidth =
+            std::max(sample.fractionWidth,
+                     widths.width(dc, separator) + widths.width(dc, parts.fractionPart));
+    } else if (detail::isIntegerText(text)) {
+        sample.numeric = true;
+        sample.integerWidth =
+            std::max(sample.integerWidth, widths.width(dc, detail::trimBlanks(text)));
+    }
+}
+
+// One pass over the sample rows, in the grid font: the widths and the decimal alignment come
+// from the same cells, each text made and measured once. Row by row, since a delimited
+// record is split once for all its cells, not once for each.
+std::vector<ColumnSample> sampleColumns(const ViewerState& state, HDC dc) {
+    const int32_t columns = std::max(state.gridColumnCount(), 0);
+    std::vector<ColumnSample> samples(static_cast<size_t>(columns));
+    const int32_t rows = state.rowView->visibleRowCount();
+    const int32_t count = sampleCountFor(state);
+    const bool outline = state.outlineMode();
+    const bool aligned = state.decimalAlign && !outline;
+    const TextWidths& widths = state.gridWidths;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t row = detail::columnSampleRow(rows, count, i);
+        for (int32_t column = state.firstDataColumn(); column < columns; ++column) {
+            ColumnSample& sample = samples[static_cast<size_t>(column)];
+            if (outline && state.modelColumn(column) == 0) {
+                sample.cellWidth =
+                    std::max(sample.cellWidth, outlineNameWidth(state, dc, row, column));
+                continue;
+            }
+            const std::u16string text = gridCellText(state, row, column);
+            sample.cellWidth = std::max(sample.cellWidth, widths.width(dc, text));
+            if (aligned) {
+                addNumber(sample, widths, dc, text);
+            }
+        }
+    }
+    return samples;
+}
+
+void storeNumericMeasure(ViewerState& state, const std::vector<ColumnSample>& samples) {
+    const size_t columns = static_cast<size_t>(std::max(state.gridColumnCount(), 0));
+    state.intPartWidths.assign(columns, 0);
+    state.numericColumns.assign(columns, false);
+    for (size_t column = 0; column < columns && column < samples.size(); ++column) {
+        state.numericColumns[column] = samples[column].numeric;
+        state.intPartWidths[column] = samples[column].numeric ? samples[column].integerWidth : 0;
+    }
+}
+
+// Both measurements of the columns; `widths` gets one width per grid column. Also fills
+// intPartWidths and numericColumns, which the widths of aligned columns depend on.
+void measureColumns(ViewerState& state, std::vector<int32_t>& widths) {
     const int32_t columns = state.gridColumnCount();
-    std::vector<int32_t> widths(static_cast<size_t>(std::max(columns, 0)),
-                                scalePx(DefaultColumnWidth, state.dpi));
+    widths.assign(static_cast<size_t>(std::max(columns, 0)),
+                  scalePx(DefaultColumnWidth, state.dpi));
+    storeNumericMeasure(state, {});
     if (!isWindow(state.grid) || !state.rowView) {
-        return widths;
+        return;
     }
     WindowDC dc(state.grid);
     if (!dc) {
-        return widths;
+        return;
     }
     SelectGuard font(dc.get(), state.gridFont.get());
+    const std::vector<int> titles = titleWidths(state, dc.get());
+    const std::vector<ColumnSample> samples = sampleColumns(state, dc.get());
+    storeNumericMeasure(state, samples);
+
     const int pad = scalePx(ColumnPad, state.dpi);
     const int smallPad = scalePx(LineNumberPad, state.dpi);
     const int32_t rows = state.rowView->visibleRowCount();
-    const int32_t samples = sampleCountFor(state);
     const int tableCap = scalePx(getSetting(setting::MaxColumnWidth), state.dpi);
     const bool outline = state.outlineMode();
     const int clientWidth = gridClientWidth(state);
@@ -103,8 +172,9 @@ std::vector<int32_t> computeColumnWidths(ViewerState& state) {
     for (int32_t column = 0; column < columns; ++column) {
         int32_t& width = widths[static_cast<size_t>(column)];
         if (state.showLineNumbers && column == 0) {
-            width = smallPad + std::max(textWidth(dc.get(), u"#"),
-                                        textWidth(dc.get(), decimalText(std::max(rows, 1))));
+            width = smallPad +
+                    std::max(state.gridWidths.width(dc.get(), u"#"),
+                             state.gridWidths.width(dc.get(), decimalText(std::max(rows, 1))));
             continue;
         }
         const int32_t modelColumn = state.modelColumn(column);
@@ -112,15 +182,14 @@ std::vector<int32_t> computeColumnWidths(ViewerState& state) {
             width = 0;
             continue;
         }
+        const ColumnSample& sample = samples[static_cast<size_t>(column)];
         const bool nameColumn = outline && modelColumn == 0;
-        int w = pad + textWidth(dc.get(), gridColumnTitle(state, column));
-        for (int32_t i = 0; i < samples; ++i) {
-            const int32_t row = detail::columnSampleRow(rows, samples, i);
-            const int cell = nameColumn ? outlineNameWidth(state, dc.get(), row, column)
-                                        : textWidth(dc.get(), gridCellText(state, row, column));
-            w = std::max(w, pad + cell);
+        int w = std::max(titles[static_cast<size_t>(column)], pad + sample.cellWidth);
+        if (sample.numeric) {
+            // Aligned numbers need the widest integer part and the widest fraction, which
+            // may come from different cells.
+            w = std::max(w, pad + sample.integerWidth + sample.fractionWidth);
         }
-        w = std::max(w, pad);
         int cap = tableCap;
         if (outline) {
             cap = nameColumn ? std::min(clientWidth * 45 / 100, scalePx(700, state.dpi))
@@ -135,6 +204,36 @@ std::vector<int32_t> computeColumnWidths(ViewerState& state) {
             nameWidth = w;
         }
     }
+}
+
+// Redrawing of a control off for a scope; it comes back on, and the control is repainted,
+// however the scope ends.
+class RedrawOff {
+public:
+    explicit RedrawOff(HWND window) : window_(window) {
+        SendMessageW(window_, WM_SETREDRAW, FALSE, 0);
+    }
+    RedrawOff(const RedrawOff&) = delete;
+    RedrawOff& operator=(const RedrawOff&) = delete;
+    ~RedrawOff() {
+        SendMessageW(window_, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(window_, nullptr, TRUE);
+    }
+
+private:
+    HWND window_;
+};
+
+void setItemCount(ViewerState& state, DWORD flags) {
+    const int32_t rows = state.rowView ? state.rowView->visibleRowCount() : 0;
+    SendMessageW(state.grid, LVM_SETITEMCOUNT, static_cast<WPARAM>(rows), flags);
+}
+
+} // namespace
+
+std::vector<int32_t> computeColumnWidths(ViewerState& state) {
+    std::vector<int32_t> widths;
+    measureColumns(state, widths);
     return widths;
 }
 
@@ -143,6 +242,7 @@ void applyColumnWidths(ViewerState& state) {
         return;
     }
     const std::vector<int32_t> widths = computeColumnWidths(state);
+    FilterPlacementHold hold(state);
     for (size_t column = 0; column < widths.size(); ++column) {
         SendMessageW(state.grid, LVM_SETCOLUMNWIDTH, column, MAKELPARAM(widths[column], 0));
     }
@@ -150,39 +250,8 @@ void applyColumnWidths(ViewerState& state) {
 }
 
 void measureNumericColumns(ViewerState& state) {
-    const size_t columns = static_cast<size_t>(std::max(state.gridColumnCount(), 0));
-    state.intPartWidths.assign(columns, 0);
-    state.numericColumns.assign(columns, false);
-    if (!state.decimalAlign || !isWindow(state.grid) || !state.rowView || state.outlineMode()) {
-        return;
-    }
-    const int32_t samples = sampleCountFor(state);
-    if (samples < 1) {
-        return;
-    }
-    WindowDC dc(state.grid);
-    if (!dc) {
-        return;
-    }
-    SelectGuard font(dc.get(), state.gridFont.get());
-    const int32_t rows = state.rowView->visibleRowCount();
-    for (size_t column = static_cast<size_t>(state.firstDataColumn()); column < columns; ++column) {
-        for (int32_t i = 0; i < samples; ++i) {
-            const std::u16string text = gridCellText(
-                state, detail::columnSampleRow(rows, samples, i), static_cast<int32_t>(column));
-            detail::DecimalParts parts;
-            int width = -1;
-            if (detail::splitDecimalNumber(text, parts)) {
-                width = textWidth(dc.get(), parts.integerPart);
-            } else if (detail::isIntegerText(text)) {
-                width = textWidth(dc.get(), detail::trimBlanks(text));
-            }
-            if (width >= 0) {
-                state.numericColumns[column] = true;
-                state.intPartWidths[column] = std::max(state.intPartWidths[column], width);
-            }
-        }
-    }
+    std::vector<int32_t> widths;
+    measureColumns(state, widths);
 }
 
 void updateSortArrows(ViewerState& state) {
@@ -198,23 +267,25 @@ void updateSortArrows(ViewerState& state) {
         if (!Header_GetItem(state.header, item, &header)) {
             continue;
         }
-        header.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+        int format = header.fmt & ~(HDF_SORTUP | HDF_SORTDOWN);
         if (direction != 0 && state.modelColumn(item) == sortColumn && sortColumn >= 0) {
-            header.fmt |= direction > 0 ? HDF_SORTUP : HDF_SORTDOWN;
+            format |= direction > 0 ? HDF_SORTUP : HDF_SORTDOWN;
         }
-        Header_SetItem(state.header, item, &header);
+        // Setting an item notifies and repaints; only the items whose arrow changes are set.
+        if (format != header.fmt) {
+            header.fmt = format;
+            Header_SetItem(state.header, item, &header);
+        }
     }
     InvalidateRect(state.header, nullptr, FALSE);
 }
 
 void buildColumns(ViewerState& state) {
     state.searchText.clear();
-    for (HWND box : state.filterEdits) {
-        if (isWindow(box)) {
-            DestroyWindow(box);
-        }
-    }
-    state.filterEdits.clear();
+    // Each inserted column sends header notifications that would re-place the filter boxes;
+    // they are placed once, when the columns stand.
+    FilterPlacementHold hold(state);
+    destroyFilterBoxes(state);
     if (!isWindow(state.grid)) {
         return;
     }
@@ -228,8 +299,15 @@ void buildColumns(ViewerState& state) {
         while (ListView_DeleteColumn(state.grid, 0)) {
         }
     }
+    // computeColumnWidths measures the decimal alignment in the same pass.
     const std::vector<int32_t> widths = computeColumnWidths(state);
     const int32_t columns = state.gridColumnCount();
+    // A list view with redrawing on updates its scroll bars for every inserted column.
+    std::optional<RedrawOff> redrawOff(std::in_place, state.grid);
+    std::optional<RedrawOff> headerRedrawOff;
+    if (isWindow(state.header)) {
+        headerRedrawOff.emplace(state.header);
+    }
     for (int32_t column = 0; column < columns; ++column) {
         std::u16string title = gridColumnTitle(state, column);
         LVCOLUMNW item{};
@@ -243,10 +321,11 @@ void buildColumns(ViewerState& state) {
         SendMessageW(state.grid, LVM_INSERTCOLUMNW, static_cast<WPARAM>(column),
                      reinterpret_cast<LPARAM>(&item));
     }
+    headerRedrawOff.reset();
+    redrawOff.reset();
     buildFilterRow(state);
     updateSortArrows(state);
     setItemCount(state, 0);
-    measureNumericColumns(state);
     updateStatusBar(state);
 }
 

@@ -107,6 +107,98 @@ int32_t sameOutlineRow(const ViewerState& state, int32_t node, int32_t subIndex)
     return 0;
 }
 
+// A data column's slot, the box in it, null when there is none (yet).
+HWND slotBox(const ViewerState& state, int32_t gridColumn) {
+    if (gridColumn < state.firstDataColumn() ||
+        static_cast<size_t>(gridColumn) >= state.filterEdits.size()) {
+        return nullptr;
+    }
+    HWND box = state.filterEdits[static_cast<size_t>(gridColumn)];
+    return isWindow(box) ? box : nullptr;
+}
+
+// Creates the box of a data column the first time that column is in view; a wide file thus
+// makes only the boxes a user scrolls to, and a box once made keeps its text.
+void ensureFilterBox(ViewerState& state, int32_t gridColumn) {
+    if (slotBox(state, gridColumn) != nullptr || gridColumn < state.firstDataColumn() ||
+        static_cast<size_t>(gridColumn) >= state.filterEdits.size()) {
+        return;
+    }
+    const DWORD alignStyle =
+        state.filterAlign == 0 ? ES_LEFT : (state.filterAlign == 2 ? ES_RIGHT : ES_CENTER);
+    HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(state.hwnd, GWLP_HINSTANCE));
+    HWND box = CreateWindowExW(
+        0, L"Edit", L"", WS_CHILD | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | alignStyle, 0, 0, 0,
+        0, state.hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_FILTER_BASE + gridColumn)),
+        instance, nullptr);
+    if (box == nullptr) {
+        return;
+    }
+    if (state.gridFont) {
+        SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(state.gridFont.get()), FALSE);
+    }
+    SetWindowSubclass(box, filterBoxProc, VIEWER_SUBCLASS_ID, reinterpret_cast<DWORD_PTR>(&state));
+    state.filterEdits[static_cast<size_t>(gridColumn)] = box;
+}
+
+// A data column's header item in viewer coordinates, cut to the grid's client area.
+struct ColumnSpan {
+    int32_t column;
+    int left;
+    int right;
+};
+
+// The data columns with a visible part of more than zero width, from left to right. Header
+// items keep their order, so their right edges only grow: the first visible one is found by
+// halving, and the walk stops at the grid's right edge.
+std::vector<ColumnSpan> visibleColumns(const ViewerState& state, const RECT& client) {
+    std::vector<ColumnSpan> spans;
+    const int items =
+        std::min(Header_GetItemCount(state.header), static_cast<int>(state.filterEdits.size()));
+    if (items <= 0) {
+        return spans;
+    }
+    // The header's items in viewer coordinates. The list view moves its header left by the
+    // scroll position, but a window cannot lie further out than 16 bits reach, so past 32767
+    // pixels the header's own place is wrong; the scroll position is not.
+    POINT origin{0, 0};
+    MapWindowPoints(state.header, state.hwnd, &origin, 1);
+    origin.x = client.left - GetScrollPos(state.grid, SB_HORZ);
+    auto itemRect = [&](int item, RECT& rect) {
+        if (!Header_GetItemRect(state.header, item, &rect)) {
+            return false;
+        }
+        OffsetRect(&rect, origin.x, origin.y);
+        return true;
+    };
+    int low = 0;
+    int high = items;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        RECT rect{};
+        if (itemRect(middle, rect) && rect.right <= client.left) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    for (int item = low; item < items; ++item) {
+        RECT rect{};
+        if (!itemRect(item, rect)) {
+            continue;
+        }
+        if (rect.left >= client.right) {
+            break;
+        }
+        const int left = std::max(static_cast<int>(rect.left), static_cast<int>(client.left));
+        const int right = std::min(static_cast<int>(rect.right), static_cast<int>(client.right));
+        if (right > left && item >= state.firstDataColumn()) {
+            spans.push_back(ColumnSpan{item, left, right});
+        }
+    }
+    return spans;
+}
+
 } // namespace
 
 void buildFilterRow(ViewerState& state) {
@@ -114,83 +206,108 @@ void buildFilterRow(ViewerState& state) {
     if (state.hiddenColumns.size() != static_cast<size_t>(std::max(modelColumns, 0))) {
         state.hiddenColumns.assign(static_cast<size_t>(std::max(modelColumns, 0)), false);
     }
-    for (HWND box : state.filterEdits) {
-        if (isWindow(box)) {
-            DestroyWindow(box);
-        }
-    }
+    destroyFilterBoxes(state);
     state.filterEdits.assign(static_cast<size_t>(std::max(state.gridColumnCount(), 0)), nullptr);
     if (!isWindow(state.header)) {
         return;
     }
     const int32_t align = getSetting(setting::FilterAlign);
-    DWORD alignStyle = ES_CENTER;
-    state.filterAlign = 1;
-    if (align == -1) {
-        alignStyle = ES_LEFT;
-        state.filterAlign = 0;
-    } else if (align == 1) {
-        alignStyle = ES_RIGHT;
-        state.filterAlign = 2;
-    }
+    state.filterAlign = align == -1 ? 0 : (align == 1 ? 2 : 1);
     state.filterHint = getSetting(setting::FilterHint);
-    HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(state.hwnd, GWLP_HINSTANCE));
-    for (size_t column = static_cast<size_t>(state.firstDataColumn());
-         column < state.filterEdits.size(); ++column) {
-        HWND box = CreateWindowExW(
-            0, L"Edit", L"", WS_CHILD | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | alignStyle, 0, 0,
-            0, 0, state.hwnd,
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_FILTER_BASE + column)), instance,
-            nullptr);
-        if (box == nullptr) {
-            continue;
-        }
-        if (state.gridFont) {
-            SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(state.gridFont.get()), FALSE);
-        }
-        SetWindowSubclass(box, filterBoxProc, VIEWER_SUBCLASS_ID,
-                          reinterpret_cast<DWORD_PTR>(&state));
-        state.filterEdits[column] = box;
-    }
     placeFilterEdits(state);
 }
 
+void destroyFilterBoxes(ViewerState& state) {
+    for (HWND box : state.filterEdits) {
+        if (isWindow(box)) {
+            DestroyWindow(box);
+        }
+    }
+    state.filterEdits.clear();
+    state.shownFilterColumns.clear();
+}
+
+int filterRowHeight(const ViewerState& state) {
+    // As high as the grid font's text, which the default font fills just so; never below the
+    // row's 24 pixels.
+    return std::max(scalePx(FilterRowHeight, state.dpi), static_cast<int>(state.gridTextHeight));
+}
+
 void placeFilterEdits(ViewerState& state) {
+    if (state.filterPlacementHolds > 0) {
+        state.filterPlacementPending = true;
+        return;
+    }
+    state.filterPlacementPending = false;
     if (!isWindow(state.grid) || !isWindow(state.header)) {
         return;
     }
     RECT client{};
     GetClientRect(state.grid, &client);
     MapWindowPoints(state.grid, state.hwnd, reinterpret_cast<POINT*>(&client), 2);
-    const int height = scalePx(FilterRowHeight, state.dpi);
+    const int height = filterRowHeight(state);
     const int top = client.top - height;
     const bool shown = state.filterRowShown && state.loaded && state.currentTab == 0;
-    HDWP batch = BeginDeferWindowPos(static_cast<int>(state.filterEdits.size()));
-    for (size_t column = 0; column < state.filterEdits.size(); ++column) {
-        HWND box = state.filterEdits[column];
-        if (!isWindow(box)) {
-            continue;
+
+    std::vector<ColumnSpan> visible;
+    if (shown) {
+        visible = visibleColumns(state, client);
+    }
+    for (const ColumnSpan& span : visible) {
+        ensureFilterBox(state, span.column);
+    }
+    // The boxes shown last time that are out of view now; the batch hides them.
+    std::vector<int32_t> leaving;
+    for (int32_t column : state.shownFilterColumns) {
+        const bool stays =
+            std::any_of(visible.begin(), visible.end(),
+                        [column](const ColumnSpan& span) { return span.column == column; });
+        if (!stays) {
+            leaving.push_back(column);
         }
-        RECT item{};
-        int left = client.left;
-        int right = client.left;
-        if (Header_GetItemRect(state.header, static_cast<int>(column), &item)) {
-            MapWindowPoints(state.header, state.hwnd, reinterpret_cast<POINT*>(&item), 2);
-            left = std::max(static_cast<int>(item.left), static_cast<int>(client.left));
-            right = std::min(static_cast<int>(item.right), static_cast<int>(client.right));
-        }
-        const int width = std::max(0, right - left);
-        const UINT flags =
-            SWP_NOZORDER | SWP_NOACTIVATE | (shown && width > 0 ? SWP_SHOWWINDOW : SWP_HIDEWINDOW);
+    }
+    HDWP batch = BeginDeferWindowPos(static_cast<int>(visible.size() + leaving.size()));
+    auto move = [&batch](HWND box, int x, int y, int width, int boxHeight, UINT flags) {
         if (batch != nullptr) {
-            batch = DeferWindowPos(batch, box, nullptr, left, top, width, height, flags);
+            batch = DeferWindowPos(batch, box, nullptr, x, y, width, boxHeight, flags);
         }
         if (batch == nullptr) {
-            SetWindowPos(box, nullptr, left, top, width, height, flags);
+            SetWindowPos(box, nullptr, x, y, width, boxHeight, flags);
         }
+    };
+    for (int32_t column : leaving) {
+        HWND box = slotBox(state, column);
+        if (box != nullptr) {
+            move(box, 0, 0, 0, 0,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE | SWP_HIDEWINDOW);
+        }
+    }
+    state.shownFilterColumns.clear();
+    for (const ColumnSpan& span : visible) {
+        HWND box = slotBox(state, span.column);
+        if (box == nullptr) {
+            continue;
+        }
+        move(box, span.left, top, span.right - span.left, height,
+             SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        state.shownFilterColumns.push_back(span.column);
     }
     if (batch != nullptr) {
         EndDeferWindowPos(batch);
+    }
+}
+
+FilterPlacementHold::FilterPlacementHold(ViewerState& state) : state_(state) {
+    ++state_.filterPlacementHolds;
+}
+
+FilterPlacementHold::~FilterPlacementHold() {
+    if (--state_.filterPlacementHolds == 0 && state_.filterPlacementPending) {
+        try {
+            placeFilterEdits(state_);
+        } catch (...) {
+            // A destructor lets nothing through; the next layout places the boxes.
+        }
     }
 }
 

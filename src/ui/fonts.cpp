@@ -6,6 +6,7 @@
 #include "ui/columns.h"
 #include "ui/dpi.h"
 #include "ui/layout.h"
+#include "ui/tab_strip.h"
 #include "ui/viewer_state.h"
 #include "ui/wide.h"
 
@@ -24,6 +25,30 @@ HFONT makeFont(int height, int weight, bool italic, DWORD pitchAndFamily,
 void assignFont(HWND window, HFONT font) {
     if (isWindow(window) && font != nullptr) {
         SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    }
+}
+
+// What the columns, the filter row and the tab strip need to know of the fonts, read once per
+// font so that neither building the columns nor painting measures them again.
+void measureFonts(ViewerState& state) {
+    state.gridTextHeight = 0;
+    state.gridWidths.clear();
+    state.boldWidths.clear();
+    WindowDC dc(state.hwnd);
+    if (!dc) {
+        return;
+    }
+    if (state.gridFont) {
+        SelectGuard selected(dc.get(), state.gridFont.get());
+        TEXTMETRICW metrics{};
+        if (GetTextMetricsW(dc.get(), &metrics)) {
+            state.gridTextHeight = metrics.tmHeight;
+        }
+        state.gridWidths.measure(dc.get());
+    }
+    if (state.boldFont) {
+        SelectGuard selected(dc.get(), state.boldFont.get());
+        state.boldWidths.measure(dc.get());
     }
 }
 
@@ -50,6 +75,9 @@ void createFonts(ViewerState& state) {
         makeFont(height, state.fontWeight, true, DEFAULT_PITCH | FF_DONTCARE, state.fontFace));
     state.sourceFont.reset(
         makeFont(height, 0, false, FIXED_PITCH | FF_MODERN, getSetting(setting::SourceFont)));
+
+    measureFonts(state);
+    sizeTabStrip(state);
 
     HFONT grid = state.gridFont.get();
     for (HWND window : {state.grid, state.tabStrip, state.treePane, state.loadingLabel,

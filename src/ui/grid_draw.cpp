@@ -13,8 +13,6 @@
 namespace mv {
 namespace {
 
-constexpr int CellPad = 6;
-
 void drawText(HDC dc, std::u16string_view text, RECT rect, UINT format) {
     DrawTextW(dc, reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()),
               &rect, format);
@@ -199,7 +197,8 @@ LRESULT drawHeaderItem(ViewerState& state, NMCUSTOMDRAW& draw) {
 
     RECT textRect = item;
     textRect.left += scalePx(CellPad, state.dpi);
-    textRect.right -= scalePx(CellPad, state.dpi) + (sorted ? scalePx(14, state.dpi) : 0);
+    textRect.right -=
+        scalePx(CellPad, state.dpi) + (sorted ? scalePx(SortArrowReserve, state.dpi) : 0);
     const int saved = SaveDC(dc);
     if (state.boldFont) {
         SelectObject(dc, state.boldFont.get());

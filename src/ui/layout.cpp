@@ -7,6 +7,7 @@
 #include "ui/dpi.h"
 #include "ui/filter_row.h"
 #include "ui/outline_view.h"
+#include "ui/tab_strip.h"
 #include "ui/viewer_state.h"
 
 #include <windowsx.h>
@@ -52,7 +53,7 @@ void layoutViewer(ViewerState& state) {
     const bool dataTab = state.currentTab == 0;
     const int statusHeight = statusBarHeight(state);
 
-    const int tabHeight = state.loaded ? scalePx(26, state.dpi) : 0;
+    const int tabHeight = state.loaded ? tabStripHeight(state) : 0;
     place(state.tabStrip, 0, 0, width, tabHeight, state.loaded);
 
     const int content = std::max(0, height - tabHeight - statusHeight);
@@ -60,7 +61,7 @@ void layoutViewer(ViewerState& state) {
     place(state.sourceView, 0, tabHeight, width, content, state.loaded && state.currentTab == 1);
 
     const int filterHeight =
-        state.loaded && state.filterRowShown && dataTab ? scalePx(24, state.dpi) : 0;
+        state.loaded && state.filterRowShown && dataTab ? filterRowHeight(state) : 0;
 
     int paneHeight = 0;
     if (state.loaded && state.valuePaneShown && dataTab && isWindow(state.valuePane)) {

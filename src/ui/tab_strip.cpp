@@ -10,6 +10,9 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+#include <algorithm>
+#include <string_view>
+
 namespace mv {
 namespace {
 
@@ -87,9 +90,40 @@ void createTabStrip(ViewerState& state, HINSTANCE instance) {
     }
     addTab(state.tabStrip, TAB_DATA, L"Data");
     addTab(state.tabStrip, TAB_SOURCE, L"Source");
-    TabCtrl_SetItemSize(state.tabStrip, scalePx(96, state.dpi), scalePx(24, state.dpi));
+    sizeTabStrip(state);
     SetWindowSubclass(state.tabStrip, tabSubclassProc, VIEWER_SUBCLASS_ID,
                       reinterpret_cast<DWORD_PTR>(&state));
+}
+
+namespace {
+
+constexpr int TabWidth = 96;
+constexpr int TabHeight = 24;
+constexpr int TabLabelPad = 12;
+
+int tabItemHeight(const ViewerState& state) {
+    return std::max(scalePx(TabHeight, state.dpi), static_cast<int>(state.gridTextHeight));
+}
+
+} // namespace
+
+void sizeTabStrip(ViewerState& state) {
+    if (!isWindow(state.tabStrip)) {
+        return;
+    }
+    int width = scalePx(TabWidth, state.dpi);
+    if (WindowDC dc(state.tabStrip); dc && state.boldFont) {
+        SelectGuard bold(dc.get(), state.boldFont.get());
+        for (std::u16string_view label : {u"Data", u"Source"}) {
+            width = std::max(width, state.boldWidths.width(dc.get(), label) +
+                                        2 * scalePx(TabLabelPad, state.dpi));
+        }
+    }
+    TabCtrl_SetItemSize(state.tabStrip, width, tabItemHeight(state));
+}
+
+int tabStripHeight(const ViewerState& state) {
+    return tabItemHeight(state) + scalePx(2, state.dpi);
 }
 
 void drawTabItem(const ViewerState& state, const DRAWITEMSTRUCT& item) {

@@ -12,6 +12,11 @@ constexpr int TAB_SOURCE = 1;
 
 // Creates the tab strip with its two items and subclasses it; leaves it null on failure.
 void createTabStrip(ViewerState& state, HINSTANCE instance);
+// Sizes the tab items to the fonts: at least 96 by 24 pixels (scaled), wider and higher when
+// the bold label needs it. Called whenever the fonts are made.
+void sizeTabStrip(ViewerState& state);
+// The strip's height once loaded: its items and two pixels below them.
+int tabStripHeight(const ViewerState& state);
 // WM_DRAWITEM of the tab strip.
 void drawTabItem(const ViewerState& state, const DRAWITEMSTRUCT& item);
 // 0 Data, any other value Source; nothing before loading or when the tab is already current.

@@ -4,6 +4,7 @@
 #include "config/themes.h"
 #include "ui/gdi.h"
 #include "ui/loader_thread.h"
+#include "ui/text_width.h"
 
 #include <windows.h>
 
@@ -108,6 +109,9 @@ struct ViewerState {
     FontOwner boldFont;
     FontOwner sourceFont;
     FontOwner italicFont;
+    int32_t gridTextHeight = 0; // the grid font's text height (tmHeight), measured with it
+    TextWidths gridWidths;      // advances of gridFont, read when the fonts are made
+    TextWidths boldWidths;      // the same for boldFont, in which the header titles are drawn
     std::u16string filterHint;
     int32_t filterAlign = 1; // 0 left, 1 centre, 2 right
     int32_t currentTab = 0;  // 0 Data, 1 Source
@@ -150,6 +154,13 @@ struct ViewerState {
     int32_t searchOffset = 1;
     std::vector<int32_t> intPartWidths;
     std::vector<bool> numericColumns;
+    // Placing the filter boxes is held while the columns are built, since every inserted or
+    // sized column would move every box; the last hold released places them once.
+    int32_t filterPlacementHolds = 0;
+    bool filterPlacementPending = false;
+    // The grid columns whose boxes the last placing showed; every other box is hidden, and a
+    // box is created only when its column first comes into view.
+    std::vector<int32_t> shownFilterColumns;
     MenuOwner contextMenu;
     MenuOwner encodingMenu;
     MenuOwner delimiterMenu;

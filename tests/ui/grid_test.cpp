@@ -42,10 +42,14 @@ TEST(GridNumbers, DecimalNumbersAndIntegers) {
 }
 
 TEST(GridNumbers, SamplesSpreadFromFirstToLastRow) {
-    EXPECT_EQ(mv::detail::columnSampleCount(0, 1000), 0);
-    EXPECT_EQ(mv::detail::columnSampleCount(5, 0), 0);
-    EXPECT_EQ(mv::detail::columnSampleCount(5, 1000), 5);
-    EXPECT_EQ(mv::detail::columnSampleCount(5000, 1000), 1000);
+    EXPECT_EQ(mv::detail::columnSampleCount(0, 1000, 3), 0);
+    EXPECT_EQ(mv::detail::columnSampleCount(5, 0, 3), 0);
+    EXPECT_EQ(mv::detail::columnSampleCount(5, 1000, 3), 5);
+    EXPECT_EQ(mv::detail::columnSampleCount(5000, 1000, 3), 1000);
+    EXPECT_EQ(mv::detail::columnSampleCount(5000, 1000, 200), 1000);
+    // Thousands of columns share the budget; every column keeps at least one sample.
+    EXPECT_EQ(mv::detail::columnSampleCount(5000, 1000, 10000), 25);
+    EXPECT_EQ(mv::detail::columnSampleCount(5000, 1000, 1000000), 1);
     EXPECT_EQ(mv::detail::columnSampleRow(5000, 1000, 0), 0);
     EXPECT_EQ(mv::detail::columnSampleRow(5000, 1000, 999), 4999);
     EXPECT_EQ(mv::detail::columnSampleRow(10, 3, 1), 4);
@@ -109,6 +113,32 @@ TEST(GridMeasure, NumericColumnsFollowTheirSampledCells) {
     state.grid = nullptr;
 }
 
+// Aligned numbers need the widest integer part beside the widest fraction, even when the two
+// come from different cells: none of them may end in an ellipsis.
+TEST(GridMeasure, AlignedNumbersGetTheWidthTheirDrawingNeeds) {
+    mv::ViewerState state;
+    state.csvModel = std::make_unique<mv::CsvModel>();
+    mv::CsvOptions options;
+    options.delimiter = u',';
+    ASSERT_TRUE(state.csvModel->parse(u"v,w\r\n1234.5,x\r\n0.00001,y\r\n-7,z\r\n", options));
+    state.rowView = std::make_unique<mv::RowView>(state.csvModel.get(), true);
+    state.grid = CreateWindowExW(0, WC_LISTVIEWW, L"", WS_POPUP | LVS_REPORT | LVS_OWNERDATA, 0, 0,
+                                 400, 300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(state.grid, nullptr);
+    state.gridFont.reset(CreateFontW(-20, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                     DEFAULT_PITCH, L"Tahoma"));
+    HFONT font = state.gridFont.get();
+    const int aligned = 24 + fontTextWidth(font, L"1234") + fontTextWidth(font, L".00001");
+    ASSERT_GT(aligned, 24 + fontTextWidth(font, L"0.00001"));
+    EXPECT_EQ(mv::computeColumnWidths(state)[0], aligned);
+    // Without alignment the plain texts decide.
+    state.decimalAlign = false;
+    EXPECT_EQ(mv::computeColumnWidths(state)[0], 24 + fontTextWidth(font, L"0.00001"));
+    DestroyWindow(state.grid);
+    state.grid = nullptr;
+}
+
 TEST(GridMeasure, PadsAndCapsScaleWithTheDpi) {
     mv::ViewerState state;
     state.csvModel = std::make_unique<mv::CsvModel>();
@@ -129,8 +159,9 @@ TEST(GridMeasure, PadsAndCapsScaleWithTheDpi) {
         std::vector<int32_t> widths = mv::computeColumnWidths(state);
         ASSERT_EQ(widths.size(), 2u);
         EXPECT_EQ(widths[0], 300 * static_cast<int>(dpi) / 96) << dpi; // max-column-width
+        // The title "t" is wider than its cell: insets and the sort arrow's room, 26 pixels.
         EXPECT_EQ(widths[1],
-                  24 * static_cast<int>(dpi) / 96 + fontTextWidth(state.gridFont.get(), L"t"))
+                  26 * static_cast<int>(dpi) / 96 + fontTextWidth(state.gridFont.get(), L"t"))
             << dpi;
         state.showLineNumbers = true;
         widths = mv::computeColumnWidths(state);
@@ -328,9 +359,72 @@ TEST_F(GridTest, WidthsFollowTheCapAndTheTitles) {
         ASSERT_TRUE(view.load());
         HWND grid = view.grid();
         EXPECT_EQ(rowCount(grid), 0);
-        EXPECT_EQ(ListView_GetColumnWidth(grid, 0), 24 + textWidth(grid, L"alpha"));
-        EXPECT_EQ(ListView_GetColumnWidth(grid, 1), 24 + textWidth(grid, L"beta"));
+        // Titles are measured as drawn: in the header's bold font, inset by 6 pixels at each
+        // side and with 14 pixels kept for the sort arrow.
+        HWND header = ListView_GetHeader(grid);
+        EXPECT_EQ(ListView_GetColumnWidth(grid, 0), 26 + textWidth(header, L"alpha"));
+        EXPECT_EQ(ListView_GetColumnWidth(grid, 1), 26 + textWidth(header, L"beta"));
+        // Sorted, a title still has room beside its arrow.
+        clickHeader(grid, 0);
+        RECT item{};
+        Header_GetItemRect(header, 0, &item);
+        EXPECT_GE(item.right - item.left - 6 - 6 - 14, textWidth(header, L"alpha"));
     }
+}
+
+// A file of ten thousand columns opens, scrolls to its last column, and makes filter boxes only
+// for the columns a user has seen.
+TEST_F(GridTest, TenThousandColumnsOpenAndScroll) {
+    constexpr int kColumns = 10000;
+    std::string text;
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+            text += (row == 0 ? "h" : "r" + std::to_string(row)) + "c" + std::to_string(column);
+            text += column + 1 < kColumns ? "," : "\r\n";
+        }
+    }
+    OpenViewer view(writeSample(L"wide.csv", text));
+    ASSERT_TRUE(view.viewer != nullptr && waitForLoad(view.viewer, 120000));
+    HWND grid = view.grid();
+    ASSERT_EQ(columnCount(grid), kColumns);
+    EXPECT_EQ(columnTitle(grid, kColumns - 1), L"hc9999");
+    auto boxes = [&] {
+        int made = 0;
+        for (int column = 0; column < kColumns; ++column) {
+            made += filterBox(view.viewer, column) != nullptr ? 1 : 0;
+        }
+        return made;
+    };
+    const int first = boxes();
+    EXPECT_GE(first, 1);
+    EXPECT_LT(first, 100);
+
+    clickCell(grid, 0, 0);
+    focusGrid(grid);
+    {
+        Modifiers ctrl({VK_CONTROL});
+        pressKey(grid, VK_RIGHT);
+    }
+    pumpFor(20);
+    EXPECT_EQ(valuePaneText(view.viewer), L"r1c9999");
+    HWND last = filterBox(view.viewer, kColumns - 1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(IsWindowVisible(last));
+    EXPECT_FALSE(IsWindowVisible(filterBox(view.viewer, 0)));
+    // The box sits over its header item, which is scrolled far beyond the 32767 pixels a
+    // window's place can take: the item's place comes from the scroll position.
+    RECT box{};
+    RECT item{};
+    GetWindowRect(last, &box);
+    Header_GetItemRect(ListView_GetHeader(grid), kColumns - 1, &item);
+    POINT client{0, 0};
+    ClientToScreen(grid, &client);
+    EXPECT_EQ(box.left, client.x + item.left - GetScrollPos(grid, SB_HORZ));
+    EXPECT_LT(boxes(), 2 * first + 2);
+
+    typeFilter(view.viewer, kColumns - 1, L"r2c");
+    EXPECT_EQ(rowCount(grid), 1);
+    EXPECT_EQ(cellText(grid, 0, 0), L"r2c0");
 }
 
 } // namespace

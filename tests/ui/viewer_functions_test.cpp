@@ -14,6 +14,7 @@
 #include "ui/viewer_window.h"
 #include "json/json_document.h"
 
+#include <algorithm>
 #include <string>
 
 using namespace mv::uitest;
@@ -234,16 +235,44 @@ TEST_F(ViewerFunctions, SizesFollowTheViewersDpi) {
     EXPECT_EQ(font.lfWeight, 700);
     RECT tabs{};
     GetWindowRect(state.tabStrip, &tabs);
-    EXPECT_EQ(tabs.bottom - tabs.top, 39); // 26 scaled
+    // The tabs are 24 scaled high and the filter row as well, or as high as the font's text.
+    const int textHeight = std::max(36, static_cast<int>(state.gridTextHeight));
+    EXPECT_EQ(tabs.bottom - tabs.top, textHeight + 3);
     RECT grid{};
     GetWindowRect(state.grid, &grid);
-    EXPECT_EQ(grid.top - tabs.bottom, 36); // the filter row, 24 scaled
+    EXPECT_EQ(grid.top - tabs.bottom, textHeight);
     // The pane keeps the height it was given at 96 DPI; only a fresh pane starts at 76 scaled.
     state.valuePaneHeight = 0;
     mv::layoutViewer(state);
     RECT pane{};
     GetWindowRect(state.valuePane, &pane);
     EXPECT_EQ(pane.bottom - pane.top, 114);
+}
+
+// At 28 points the tab labels and the filter boxes grow with the font instead of cutting it.
+TEST_F(ViewerFunctions, TabsAndFilterRowFollowALargeFont) {
+    mv::ViewerState& state = open(L"big.csv", "a,b\r\n1,2\r\n");
+    mv::setFontSize(state, 28);
+    TEXTMETRICW metrics{};
+    int labelWidth = 0;
+    {
+        HDC dc = GetDC(state.tabStrip);
+        HGDIOBJ old = SelectObject(dc, state.boldFont.get());
+        GetTextMetricsW(dc, &metrics);
+        SIZE size{};
+        GetTextExtentPoint32W(dc, L"Source", 6, &size);
+        labelWidth = size.cx;
+        SelectObject(dc, old);
+        ReleaseDC(state.tabStrip, dc);
+    }
+    RECT item{};
+    TabCtrl_GetItemRect(state.tabStrip, 1, &item);
+    EXPECT_GE(item.bottom - item.top, metrics.tmHeight);
+    EXPECT_GT(item.right - item.left, labelWidth);
+    RECT box{};
+    GetWindowRect(GetDlgItem(viewer_, 2000), &box);
+    EXPECT_GE(box.bottom - box.top, static_cast<int>(state.gridTextHeight));
+    EXPECT_GT(box.bottom - box.top, 24);
 }
 
 TEST_F(ViewerFunctions, SplitterDragResizesOrClosesTheValuePane) {

@@ -13,6 +13,8 @@
 #include "text/file_io.h"
 
 #include <algorithm>
+#include <cwctype>
+#include <vector>
 
 #include <cstdio>
 #include <cwchar>
@@ -38,6 +40,7 @@ constexpr int kFindWholeWords = 8;
 constexpr int kFindBackwards = 16;
 constexpr UINT_PTR kPollTimer = 1;
 constexpr UINT kPollMs = 50;
+constexpr int kGridId = 1001;
 constexpr int kStatusBarId = 1002;
 constexpr int kLoadingLabelId = 1003;
 // Time left for the first paint after the load before the screenshot is taken.
@@ -52,6 +55,7 @@ struct Options {
     std::wstring find;
     int findFlags = 0;
     std::wstring screenshot;
+    std::wstring keys; // --keys: pressed once the load has completed, before the screenshot
     bool printDetect = false;
     int benchRuns = 0; // --bench N: time ListLoadW and the load against the CSV loader alone
     int width = 1000;
@@ -106,9 +110,91 @@ std::wstring fullPath(const std::wstring& path) {
     return length > 0 && length < 4096 ? std::wstring(buffer) : path;
 }
 
+struct KeyPress {
+    UINT key = 0;
+    bool ctrl = false;
+    bool shift = false;
+    bool alt = false;
+};
+
+UINT namedKey(const std::wstring& name) {
+    struct Named {
+        const wchar_t* name;
+        UINT key;
+    };
+    static const Named kNames[] = {
+        {L"up", VK_UP},           {L"down", VK_DOWN},   {L"left", VK_LEFT},
+        {L"right", VK_RIGHT},     {L"home", VK_HOME},   {L"end", VK_END},
+        {L"pgup", VK_PRIOR},      {L"pgdn", VK_NEXT},   {L"tab", VK_TAB},
+        {L"enter", VK_RETURN},    {L"space", VK_SPACE}, {L"esc", VK_ESCAPE},
+        {L"del", VK_DELETE},      {L"num+", VK_ADD},    {L"num-", VK_SUBTRACT},
+        {L"num*", VK_MULTIPLY},   {L"num/", VK_DIVIDE}, {L"plus", VK_OEM_PLUS},
+        {L"minus", VK_OEM_MINUS},
+    };
+    for (const Named& named : kNames) {
+        if (name == named.name) {
+            return named.key;
+        }
+    }
+    if (name.size() == 1 && std::iswalnum(name[0])) {
+        return static_cast<UINT>(std::towupper(name[0]));
+    }
+    if (name.size() >= 2 && name[0] == L'f') {
+        const int number = _wtoi(name.c_str() + 1);
+        if (number >= 1 && number <= 12) {
+            return static_cast<UINT>(VK_F1 + number - 1);
+        }
+    }
+    return 0;
+}
+
+// "ctrl+t,down,ctrl+tab": the keys, or false for a name that is not a key.
+bool parseKeys(const std::wstring& list, std::vector<KeyPress>& keys) {
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(L',', start);
+        if (end == std::wstring::npos) {
+            end = list.size();
+        }
+        std::wstring item = list.substr(start, end - start);
+        for (wchar_t& c : item) {
+            c = static_cast<wchar_t>(std::towlower(c));
+        }
+        KeyPress press;
+        for (;;) {
+            const size_t plus = item.find(L'+');
+            if (plus == std::wstring::npos || plus + 1 >= item.size()) {
+                break;
+            }
+            const std::wstring modifier = item.substr(0, plus);
+            if (modifier == L"ctrl") {
+                press.ctrl = true;
+            } else if (modifier == L"shift") {
+                press.shift = true;
+            } else if (modifier == L"alt") {
+                press.alt = true;
+            } else {
+                break; // "num+" names a key
+            }
+            item = item.substr(plus + 1);
+        }
+        press.key = namedKey(item);
+        if (press.key == 0) {
+            return false;
+        }
+        keys.push_back(press);
+        start = end + 1;
+    }
+    return true;
+}
+
 int usage() {
     printLine(L"usage: mvhost [--dll FILE] [--ini FILE] [--find TEXT] [--case] [--words] [--back]\n"
-              L"              [--screenshot FILE.png] [--size WxH] [--detect] [--bench RUNS] FILE");
+              L"              [--screenshot FILE.png] [--keys KEY,KEY...] [--size WxH] [--detect]\n"
+              L"              [--bench RUNS] FILE\n"
+              L"--keys presses the keys in the viewer once it has loaded, before the screenshot:\n"
+              L"a letter or digit, f1..f12, up, down, left, right, home, end, pgup, pgdn, tab,\n"
+              L"enter, space, esc, del, num+, num-, num*, num/, each with ctrl+, shift+, alt+.");
     return 2;
 }
 
@@ -134,6 +220,9 @@ bool parseArguments(int argc, wchar_t** argv, Options& options) {
         } else if (arg == L"--screenshot") {
             if (!next(options.screenshot))
                 return false;
+        } else if (arg == L"--keys") {
+            if (!next(options.keys))
+                return false;
         } else if (arg == L"--size") {
             std::wstring size;
             if (!next(size) ||
@@ -156,6 +245,10 @@ bool parseArguments(int argc, wchar_t** argv, Options& options) {
         } else {
             options.file = arg;
         }
+    }
+    std::vector<KeyPress> keys;
+    if (!options.keys.empty() && !parseKeys(options.keys, keys)) {
+        return false;
     }
     return !options.file.empty() || options.printDetect;
 }
@@ -287,6 +380,64 @@ void printStatus(const Host& host) {
     printLine(line + (IsWindowVisible(host.viewer) ? L" |" : L" | (hidden)"));
 }
 
+void runPendingMessages() {
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+void setModifiers(const KeyPress& press, BYTE down) {
+    BYTE state[256] = {};
+    GetKeyboardState(state);
+    state[VK_CONTROL] = press.ctrl ? down : 0;
+    state[VK_SHIFT] = press.shift ? down : 0;
+    state[VK_MENU] = press.alt ? down : 0;
+    SetKeyboardState(state);
+}
+
+// Each key goes to the window that has the focus then (a key may move it, as Ctrl+Tab does),
+// as the keyboard would deliver it: key down, its character, key up.
+void pressKeys(Host& host) {
+    std::vector<KeyPress> keys;
+    parseKeys(host.options.keys, keys);
+    SetForegroundWindow(host.window);
+    runPendingMessages();
+    for (const KeyPress& press : keys) {
+        HWND target = GetFocus();
+        if (target == nullptr || (target != host.viewer && !IsChild(host.viewer, target))) {
+            target = GetDlgItem(host.viewer, kGridId);
+            SetFocus(target);
+        }
+        if (target == nullptr) {
+            return;
+        }
+        const UINT scan = MapVirtualKeyW(press.key, MAPVK_VK_TO_VSC);
+        const LPARAM down = 1 | (static_cast<LPARAM>(scan) << 16);
+        const LPARAM up = down | static_cast<LPARAM>(0xC0000000u);
+        setModifiers(press, 0x80);
+        const UINT keyDown = press.alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
+        SendMessageW(target, keyDown, press.key, down);
+        if (!press.ctrl && !press.alt && IsWindow(target)) {
+            BYTE state[256] = {};
+            GetKeyboardState(state);
+            wchar_t text[4] = {};
+            if (ToUnicode(press.key, scan, state, text, 4, 0) == 1) {
+                SendMessageW(target, WM_CHAR, text[0], down);
+            }
+        }
+        if (IsWindow(target)) {
+            SendMessageW(target, press.alt ? WM_SYSKEYUP : WM_KEYUP, press.key, up);
+        }
+        setModifiers(press, 0);
+        runPendingMessages();
+        if (!IsWindow(host.viewer)) {
+            return;
+        }
+    }
+}
+
 bool loadCompleted(const Host& host) {
     // The label's own style: IsWindowVisible also turns false while the viewer has redrawing
     // switched off in the middle of installing the document.
@@ -319,6 +470,10 @@ void onPoll(Host& host) {
         printStatus(host);
         if (!host.options.find.empty()) {
             search(host, host.options.find, host.options.findFlags);
+        }
+        if (!host.options.keys.empty()) {
+            pressKeys(host);
+            printStatus(host);
         }
         host.settle = kSettlePolls;
         if (host.options.screenshot.empty()) {
