@@ -20,42 +20,6 @@ constexpr uint8_t Kept = 1;
 constexpr uint8_t SelfMatches = 2;
 constexpr uint8_t SelfFails = 4;
 
-OutlineKind jsonOutlineKind(JsonKind kind) {
-    switch (kind) {
-    case JsonKind::Object:
-        return OutlineKind::Object;
-    case JsonKind::Array:
-        return OutlineKind::Array;
-    case JsonKind::String:
-        return OutlineKind::String;
-    case JsonKind::Number:
-        return OutlineKind::Number;
-    case JsonKind::Boolean:
-        return OutlineKind::Boolean;
-    default:
-        return OutlineKind::Null;
-    }
-}
-
-OutlineKind xmlOutlineKind(XmlKind kind) {
-    switch (kind) {
-    case XmlKind::Document:
-        return OutlineKind::Document;
-    case XmlKind::Text:
-        return OutlineKind::Text;
-    case XmlKind::Comment:
-        return OutlineKind::Comment;
-    case XmlKind::Cdata:
-        return OutlineKind::Cdata;
-    case XmlKind::ProcessingInstruction:
-        return OutlineKind::ProcessingInstruction;
-    case XmlKind::Doctype:
-        return OutlineKind::Doctype;
-    default:
-        return OutlineKind::Element;
-    }
-}
-
 bool isContainer(JsonKind kind) {
     return kind == JsonKind::Array || kind == JsonKind::Object;
 }
@@ -118,11 +82,13 @@ std::u16string collapseBreaks(std::u16string_view text) {
     return out;
 }
 
-TreeTableView::TreeTableView(JsonDocument* document, int32_t expandLimit) : json_(document) {
+TreeTableView::TreeTableView(JsonDocument* document, int32_t expandLimit)
+    : json_(document), shape_(document) {
     initialise(expandLimit);
 }
 
-TreeTableView::TreeTableView(XmlDocument* document, int32_t expandLimit) : xml_(document) {
+TreeTableView::TreeTableView(XmlDocument* document, int32_t expandLimit)
+    : xml_(document), shape_(document) {
     initialise(expandLimit);
 }
 
@@ -139,12 +105,8 @@ void TreeTableView::initialise(int32_t expandLimit) {
     autoExpand(expandLimit < 0 ? 0 : expandLimit);
 }
 
-OutlineTree TreeTableView::tree() const {
-    return json_ != nullptr ? OutlineTree(json_) : OutlineTree(xml_);
-}
-
 bool TreeTableView::openByRule(int32_t node) const {
-    return rootChildrenOpen_ && tree().isRootChild(node);
+    return rootChildrenOpen_ && shape_.isRootChild(node);
 }
 
 bool TreeTableView::isOpen(int32_t node) const {
@@ -161,19 +123,19 @@ void TreeTableView::setAllOpen(bool open) {
 }
 
 int32_t TreeTableView::nodeCount() const {
-    return tree().nodeCount();
+    return shape_.nodeCount();
 }
 
 int32_t TreeTableView::rootNode() const {
-    return tree().root();
+    return shape_.root();
 }
 
 int32_t TreeTableView::parentOf(int32_t node) const {
-    return tree().parent(node);
+    return shape_.parent(node);
 }
 
 bool TreeTableView::nodeHasChildren(int32_t node) const {
-    return tree().hasRowsBelow(node);
+    return shape_.hasRowsBelow(node);
 }
 
 bool TreeTableView::isNodeExpanded(NodeIndex node) const {
@@ -343,8 +305,7 @@ void TreeTableView::reserveRows() {
     }
 }
 
-void TreeTableView::advanceFrame(const OutlineTree& shape, RowFrame& f) const {
-    const bool filtering = isFiltering();
+inline void TreeTableView::advanceFrame(const OutlineTree& shape, bool filtering, RowFrame& f) const {
     f.pendingNode = -1;
     while (f.nextAttribute < f.attributeEnd) {
         const int32_t a = f.nextAttribute++;
@@ -374,8 +335,9 @@ bool TreeTableView::parentPassesFilter(int32_t node) {
     return (flags & SelfMatches) != 0;
 }
 
-OutlineRow TreeTableView::makeRow(const OutlineTree& shape, int32_t node, int32_t subIndex,
-                                  uint32_t depth, bool isLast, RowFrame& children) {
+inline OutlineRow TreeTableView::makeRow(const OutlineTree& shape, bool filtering, int32_t node,
+                                  int32_t subIndex, uint32_t depth, bool isLast,
+                                  RowFrame& children) {
     OutlineRow row;
     row.node = node;
     row.subIndex = subIndex;
@@ -388,17 +350,17 @@ OutlineRow TreeTableView::makeRow(const OutlineTree& shape, int32_t node, int32_
         row.kind = OutlineKind::Attribute;
         return row;
     }
-    row.kind = json_ != nullptr ? jsonOutlineKind(json_->nodes[static_cast<size_t>(node)].kind)
-                                : xmlOutlineKind(xml_->nodes[static_cast<size_t>(node)].kind);
-    row.hasChildren = shape.hasRowsBelow(node) ? 1 : 0;
-    children.parentIsArray = shape.isArray(node);
-    children.nextChild = shape.firstChild(node);
-    children.nextAttribute = shape.firstAttribute(node);
-    children.attributeEnd = shape.attributeEnd(node);
-    if (isFiltering() && row.hasChildren && children.nextAttribute < children.attributeEnd) {
+    const OutlineEntry entry = shape.entry(node);
+    row.kind = entry.kind;
+    row.hasChildren = entry.hasRowsBelow ? 1 : 0;
+    children.parentIsArray = entry.isArray;
+    children.nextChild = entry.firstChild;
+    children.nextAttribute = entry.firstAttribute;
+    children.attributeEnd = entry.attributeEnd;
+    if (filtering && row.hasChildren && children.nextAttribute < children.attributeEnd) {
         children.parentMatches = parentPassesFilter(node);
     }
-    row.expanded = row.hasChildren && (isFiltering() || isOpen(node)) ? 1 : 0;
+    row.expanded = row.hasChildren && (filtering || isOpen(node)) ? 1 : 0;
     return row;
 }
 
@@ -410,14 +372,15 @@ void TreeTableView::rebuildRows() {
         return;
     }
     reserveRows();
-    const OutlineTree shape = tree();
+    const OutlineTree& shape = shape_;
+    const bool filtering = isFiltering();
     std::vector<RowFrame> stack;
     // Appends the row; when it is open and has entries to show, pushes their frame.
     const auto emit = [&](int32_t node, int32_t subIndex, uint32_t depth, bool isLast) {
         RowFrame children;
-        OutlineRow row = makeRow(shape, node, subIndex, depth, isLast, children);
+        OutlineRow row = makeRow(shape, filtering, node, subIndex, depth, isLast, children);
         if (row.expanded) {
-            advanceFrame(shape, children);
+            advanceFrame(shape, filtering, children);
             if (children.pendingNode >= 0) {
                 stack.push_back(children);
             } else {
@@ -433,7 +396,7 @@ void TreeTableView::rebuildRows() {
         const int32_t node = top.pendingNode;
         const int32_t subIndex = top.pendingSubIndex;
         const uint32_t depth = top.depth;
-        advanceFrame(shape, top);
+        advanceFrame(shape, filtering, top);
         const bool isLast = top.pendingNode < 0;
         if (isLast) {
             stack.pop_back();
@@ -524,7 +487,7 @@ bool TreeTableView::expandSubtree(int32_t row) {
     if (!r.hasChildren || r.kind == OutlineKind::Attribute) {
         return false;
     }
-    const OutlineTree shape = tree();
+    const OutlineTree shape = shape_;
     bool changed = false;
     int32_t marked = 0;
     std::vector<int32_t> stack{r.node};
@@ -833,7 +796,7 @@ void TreeTableView::setOutlineFilter(int32_t column, std::u16string_view text, b
         positions_ = arrayPositions();
     }
     const int32_t count = nodeCount();
-    const OutlineTree shape = tree();
+    const OutlineTree shape = shape_;
     // Every node's own answer first (on several threads for a large document), then one
     // backward pass keeps every ancestor: parents precede their children in the table.
     keptNodes_ = testAllNodes([&](int32_t i, std::u16string& found, std::u16string& lower) {
@@ -860,7 +823,7 @@ void TreeTableView::setOutlineFilter(int32_t column, std::u16string_view text, b
 bool TreeTableView::expandMatches(std::u16string_view text) {
     const std::u16string needle = lowered(std::u16string(text));
     const std::vector<int32_t> positions = arrayPositions();
-    const OutlineTree shape = tree();
+    const OutlineTree shape = shape_;
     const std::vector<uint8_t> matches = testAllNodes([&](int32_t i, std::u16string& found,
                                                           std::u16string& lower) {
         const auto contains = [&](std::u16string_view haystack) {

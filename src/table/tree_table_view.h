@@ -15,23 +15,6 @@ namespace mv {
 struct JsonDocument;
 struct XmlDocument;
 
-enum class OutlineKind : uint8_t {
-    Document = 0,
-    Element = 1, // also any other XML kind value
-    Attribute = 2,
-    Text = 3,
-    Comment = 4,
-    Cdata = 5,
-    ProcessingInstruction = 6,
-    Doctype = 7,
-    Object = 8,
-    Array = 9,
-    String = 10,
-    Number = 11,
-    Boolean = 12,
-    Null = 13, // also any other JSON kind value
-};
-
 // One visible row of the outline.
 struct OutlineRow {
     NodeIndex node = 0;
@@ -144,10 +127,9 @@ private:
     void reserveRows();
     bool keptByFilter(int32_t node) const;
     bool parentPassesFilter(int32_t node);
-    void advanceFrame(const OutlineTree& shape, RowFrame& frame) const;
-    OutlineRow makeRow(const OutlineTree& shape, int32_t node, int32_t subIndex, uint32_t depth,
-                       bool isLast, RowFrame& children);
-    OutlineTree tree() const;
+    void advanceFrame(const OutlineTree& shape, bool filtering, RowFrame& frame) const;
+    OutlineRow makeRow(const OutlineTree& shape, bool filtering, int32_t node, int32_t subIndex,
+                       uint32_t depth, bool isLast, RowFrame& children);
     int32_t rootNode() const;
     bool openByRule(int32_t node) const;
     bool isOpen(int32_t node) const;
@@ -171,6 +153,7 @@ private:
 
     JsonDocument* json_ = nullptr;
     XmlDocument* xml_ = nullptr;
+    OutlineTree shape_; // the walks' view of whichever document is set
     std::vector<OutlineRow> rows_;
     // The expansion state; survives rebuilds, filters and searches. A node is open when its
     // bit differs from the rule "a child of the root, before any expand or collapse all".
