@@ -2,6 +2,7 @@
 #include "csv/csv_model.h"
 
 #include "text/file_io.h"
+#include "text/sentences.h"
 
 namespace mv {
 
@@ -17,7 +18,7 @@ std::unique_ptr<CsvModel> loadCsvDocument(std::u16string_view path, int64_t size
     auto model = std::make_unique<CsvModel>();
     model->setEncoding(encoding);
     if (!model->parse(std::move(text), options)) {
-        error = u"The file could not be parsed (unbalanced quotes).";
+        error = sentence::UnbalancedQuotes;
         return nullptr;
     }
     return model;

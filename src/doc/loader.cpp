@@ -1,6 +1,7 @@
 // The worker body of the background load and the choice of the format loader.
 #include "doc/loader.h"
 
+#include "text/sentences.h"
 #include "xml/xml_document.h"
 #include "json/json_document.h"
 
@@ -13,7 +14,7 @@ void clearAfterFailure(LoadedDoc& doc) noexcept {
     doc.json.reset();
     doc.xml.reset();
     try {
-        doc.error = u"The file could not be loaded.";
+        doc.error = sentence::CouldNotLoad;
     } catch (...) {
         // Not even the sentence fits: the viewer shows the same one for an empty error.
         doc.error.clear();

@@ -3,6 +3,7 @@
 
 #include "text/file_io.h"
 #include "text/plain_text.h"
+#include "text/sentences.h"
 
 #include <algorithm>
 #include <cstring>
@@ -720,7 +721,7 @@ std::unique_ptr<JsonDocument> loadJsonDocument(std::u16string_view path, int64_t
         if (parseJsonText(*document, std::move(text), true, parseMode))
             return document;
     }
-    error = u"Not a valid JSON document";
+    error = sentence::NotJson;
     return nullptr;
 }
 

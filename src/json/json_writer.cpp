@@ -2,6 +2,7 @@
 #include "json/json_writer.h"
 
 #include "text/file_io.h"
+#include "text/sentences.h"
 
 #include <charconv>
 #include <string>
@@ -271,7 +272,7 @@ bool setJsonValue(JsonDocument& document, int32_t node, std::u16string_view newT
         return false;
     };
     if (!record)
-        return refuse(u"READ ONLY");
+        return refuse(sentence::ReadOnly);
     switch (record->kind) {
     case JsonKind::Null:
         if (newText != u"null")
@@ -283,12 +284,12 @@ bool setJsonValue(JsonDocument& document, int32_t node, std::u16string_view newT
         break;
     case JsonKind::Number:
         if (!isJsonNumber(newText) || !detail::isFiniteJsonNumber(newText))
-            return refuse(u"INVALID NUMBER");
+            return refuse(sentence::InvalidNumber);
         break;
     case JsonKind::String:
         break;
     default:
-        return refuse(u"READ ONLY");
+        return refuse(sentence::ReadOnly);
     }
     if (valueText(document, node) == newText)
         return true;

@@ -3,6 +3,7 @@
 
 #include "platform/platform.h"
 #include "table/row_view.h"
+#include "text/sentences.h"
 #include "xml/xml_document.h"
 #include "xml/xml_edit.h"
 #include "json/json_document.h"
@@ -305,7 +306,8 @@ void TreeTableView::reserveRows() {
     }
 }
 
-inline void TreeTableView::advanceFrame(const OutlineTree& shape, bool filtering, RowFrame& f) const {
+inline void TreeTableView::advanceFrame(const OutlineTree& shape, bool filtering,
+                                        RowFrame& f) const {
     f.pendingNode = -1;
     while (f.nextAttribute < f.attributeEnd) {
         const int32_t a = f.nextAttribute++;
@@ -336,8 +338,8 @@ bool TreeTableView::parentPassesFilter(int32_t node) {
 }
 
 inline OutlineRow TreeTableView::makeRow(const OutlineTree& shape, bool filtering, int32_t node,
-                                  int32_t subIndex, uint32_t depth, bool isLast,
-                                  RowFrame& children) {
+                                         int32_t subIndex, uint32_t depth, bool isLast,
+                                         RowFrame& children) {
     OutlineRow row;
     row.node = node;
     row.subIndex = subIndex;
@@ -863,7 +865,7 @@ bool TreeTableView::expandMatches(std::u16string_view text) {
 
 bool TreeTableView::setRowValue(int32_t row, std::u16string_view text, std::u16string& error) {
     if (!isEditable(row, 1)) {
-        error = u"READ ONLY";
+        error = sentence::ReadOnly;
         return false;
     }
     const OutlineRow& r = rows_[static_cast<size_t>(row)];

@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "platform/slices.h"
 #include "platform/utf8_codec.h"
+#include "text/sentences.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -80,11 +81,11 @@ platform::File openForWholeRead(std::u16string_view path, int64_t limit, int64_t
     size = 0;
     platform::File file = platform::File::open(path, platform::File::Mode::Read);
     if (!file.isOpen()) {
-        error = u"The file could not be opened.";
+        error = sentence::CouldNotOpen;
         return file;
     }
     if (!file.size(size) || size < 0) {
-        error = u"The file size could not be determined.";
+        error = sentence::SizeUnknown;
         file.close();
         return file;
     }
@@ -115,7 +116,7 @@ bool readFilePiece(platform::File& file, char* buffer, size_t count, std::u16str
             remaining > MaxReadChunk ? MaxReadChunk : static_cast<uint32_t>(remaining);
         uint32_t got = 0;
         if (!file.read(buffer + done, ask, got) || got == 0) {
-            error = u"The file could not be read.";
+            error = sentence::CouldNotRead;
             return false;
         }
         done += got;
@@ -138,7 +139,7 @@ bool readWholeFile(std::u16string_view path, int64_t limit, std::string& bytes,
     } catch (const std::bad_alloc&) {
         // A file that fits the limits but not into memory is a failed load, not a crash.
         bytes = std::string();
-        error = u"The file could not be loaded.";
+        error = sentence::CouldNotLoad;
         return false;
     }
     if (!readFilePiece(file, bytes.data(), bytes.size(), error)) {
@@ -199,7 +200,8 @@ bool readDecodedFile(std::u16string_view path, int64_t limit, const DecodeOption
         const size_t complete =
             last ? filled : platform::detail::completeUtf8Prefix(piece.data(), filled);
         if (!platform::detail::appendUtf8StrictSliced(
-                piece.data(), complete, text, static_cast<unsigned>(detail::sliceCount(complete, StreamPiece)))) {
+                piece.data(), complete, text,
+                static_cast<unsigned>(detail::sliceCount(complete, StreamPiece)))) {
             // Not UTF-8 after all: the bytes are read again from the start and decoded whole,
             // exactly as the plain path would have done.
             text = std::u16string();

@@ -14,6 +14,7 @@
 #include "table/xml_table_view.h"
 #include "text/file_io.h"
 #include "text/plain_text.h"
+#include "text/sentences.h"
 #include "ui/columns.h"
 #include "ui/document.h"
 #include "ui/filter_row.h"
@@ -167,7 +168,7 @@ void completeLoad(ViewerState& state) {
     }
     if (!doc->hasDocument()) {
         showErrorBox(state.hwnd,
-                     doc->error.empty() ? u"The file could not be loaded." : doc->error);
+                     doc->error.empty() ? std::u16string(sentence::CouldNotLoad) : doc->error);
         DestroyWindow(state.hwnd); // the record is gone after this
         return;
     }
@@ -178,7 +179,7 @@ void completeLoad(ViewerState& state) {
         // A failure while building the view (memory, or a fault in a model) is a failed load:
         // the sentence, then the viewer closes, as for any other load error.
         suspension.resume();
-        showErrorBox(state.hwnd, u"The file could not be loaded.");
+        showErrorBox(state.hwnd, sentence::CouldNotLoad);
         DestroyWindow(state.hwnd);
         return;
     }
@@ -289,7 +290,7 @@ bool runReloadCommand(ViewerState& state, ReloadCommand command) {
         state.delimiterAuto = savedDelimiterAuto;
         state.commentsMode = savedCommentsMode;
         state.commentsAuto = savedCommentsAuto;
-        showErrorBox(state.hwnd, u"The file could not be reloaded.");
+        showErrorBox(state.hwnd, sentence::CouldNotReload);
         return false;
     }
     if (delimiterCommand) {

@@ -1,5 +1,6 @@
 // XML value editing: edit targets, value checks, escaping, and the splicing writer.
 #include "xml/xml_edit.h"
+#include "text/sentences.h"
 
 #include <algorithm>
 #include <vector>
@@ -96,7 +97,7 @@ bool checkXmlEdit(const XmlDocument& document, const XmlEditTarget& target,
                   std::u16string* error) {
     if (target.kind == XmlEditKind::Attribute) {
         if (!validAttribute(document, target.attribute)) {
-            return refuse(error, u"READ ONLY");
+            return refuse(error, sentence::ReadOnly);
         }
         const XmlAttribute& a = document.attributes[static_cast<size_t>(target.attribute)];
         replacement.start = a.valueStart;
@@ -134,7 +135,7 @@ bool checkXmlEdit(const XmlDocument& document, const XmlEditTarget& target,
         }
         break;
     default:
-        return refuse(error, u"READ ONLY");
+        return refuse(error, sentence::ReadOnly);
     }
     const XmlNode& n = document.nodes[static_cast<size_t>(target.node)];
     replacement.start = n.contentStart;

@@ -2,6 +2,7 @@
 #include "xml/xml_document.h"
 
 #include "text/file_io.h"
+#include "text/sentences.h"
 
 namespace mv {
 
@@ -15,7 +16,7 @@ std::unique_ptr<XmlDocument> loadXmlDocument(std::u16string_view path, int64_t m
         return nullptr;
     }
     if (!parseXmlText(*document, std::move(text))) {
-        error = u"Not a valid XML document";
+        error = sentence::NotXml;
         return nullptr;
     }
     return document;
