@@ -6,6 +6,7 @@
 #include "config/settings_store.h"
 #include "csv/csv_model.h"
 #include "table/row_view.h"
+#include "ui/font_dialog.h"
 #include "ui/fonts.h"
 #include "ui/layout.h"
 #include "ui/load.h"
@@ -317,6 +318,135 @@ TEST_F(ViewerFunctions, FontSettingsAndZoomLimits) {
     EXPECT_EQ(other.fontWeight, 0);
     mv::setFontSize(other, 9); // below 10: ignored
     EXPECT_EQ(other.fontSize, 10);
+}
+
+LOGFONTW fontOf(HFONT font) {
+    LOGFONTW info{};
+    GetObjectW(font, sizeof(info), &info);
+    return info;
+}
+
+TEST_F(ViewerFunctions, ChosenGridFontIsWrittenAndApplied) {
+    const struct {
+        int weight;
+        int tenths;
+        int size;
+        const char* written;
+    } cases[] = {
+        {700, 120, 12, "font-weight=7"},
+        {550, 135, 13, "font-weight=6"},
+        {0, 80, 10, "font-weight=0"},
+        {400, 600, 48, "font-weight=4"},
+    };
+    mv::ViewerState& state = open(L"font.csv", "a,b\r\n1.5,2\r\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        mv::applyChosenFont(state, false, {u"Courier New", c.weight, c.tenths});
+        EXPECT_EQ(state.fontSize, c.size);
+        EXPECT_EQ(state.fontFace, u"Courier New");
+        EXPECT_EQ(state.fontWeight, c.weight);
+        EXPECT_NE(iniText().find("font=Courier New\r\n"), std::string::npos) << iniText();
+        EXPECT_NE(iniText().find(std::string(c.written) + "\r\n"), std::string::npos) << iniText();
+        EXPECT_NE(iniText().find("font-size=" + std::to_string(c.size) + "\r\n"), std::string::npos)
+            << iniText();
+        const LOGFONTW grid = fontOf(state.gridFont.get());
+        EXPECT_EQ(grid.lfHeight, -MulDiv(c.size, static_cast<int>(state.dpi), 72));
+        EXPECT_EQ(grid.lfWeight, c.weight);
+        EXPECT_STREQ(grid.lfFaceName, L"Courier New");
+        EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(state.grid, WM_GETFONT, 0, 0)),
+                  state.gridFont.get());
+        EXPECT_EQ(fontOf(state.sourceFont.get()).lfHeight, grid.lfHeight); // one size for both
+    }
+}
+
+TEST_F(ViewerFunctions, ChosenSourceFontKeepsTheGridFace) {
+    writeIni({"font=Tahoma", "font-weight=7"});
+    mv::ViewerState& state = open(L"source.csv", "a\r\n");
+    mv::applyChosenFont(state, true, {u"Lucida Console", 400, 200});
+    EXPECT_EQ(state.fontSize, 20);
+    EXPECT_EQ(state.fontFace, u"Tahoma");
+    EXPECT_EQ(state.fontWeight, 700);
+    EXPECT_NE(iniText().find("source-font=Lucida Console\r\n"), std::string::npos) << iniText();
+    EXPECT_NE(iniText().find("font-size=20\r\n"), std::string::npos) << iniText();
+    EXPECT_NE(iniText().find("font-weight=7\r\n"), std::string::npos) << iniText();
+    EXPECT_STREQ(fontOf(state.sourceFont.get()).lfFaceName, L"Lucida Console");
+    EXPECT_EQ(fontOf(state.gridFont.get()).lfHeight, -MulDiv(20, static_cast<int>(state.dpi), 72));
+}
+
+// The dialog itself: a thread timer inside its modal loop reads the start values and confirms
+// or cancels it.
+class FontDialogDriver {
+public:
+    explicit FontDialogDriver(int button) : button_(button) {
+        active() = this;
+        timer_ = SetTimer(nullptr, 0, 50, tick);
+    }
+    ~FontDialogDriver() {
+        KillTimer(nullptr, timer_);
+        active() = nullptr;
+    }
+    FontDialogDriver(const FontDialogDriver&) = delete;
+    FontDialogDriver& operator=(const FontDialogDriver&) = delete;
+    bool seen = false;
+    std::wstring face;
+    std::wstring size;
+
+private:
+    static FontDialogDriver*& active() {
+        static FontDialogDriver* current = nullptr;
+        return current;
+    }
+    static BOOL CALLBACK visit(HWND window, LPARAM) {
+        FontDialogDriver* self = active();
+        wchar_t className[64] = {};
+        GetClassNameW(window, className, 64);
+        if (self == nullptr || self->seen || std::wstring(className) != L"#32770" ||
+            !IsWindowVisible(window)) {
+            return TRUE;
+        }
+        self->seen = true;
+        self->face = windowText(GetDlgItem(window, 0x470)); // the face box (cmb1)
+        self->size = windowText(GetDlgItem(window, 0x472)); // the size box (cmb3)
+        PostMessageW(window, WM_COMMAND, static_cast<WPARAM>(self->button_), 0);
+        return FALSE;
+    }
+    static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
+        EnumThreadWindows(GetCurrentThreadId(), visit, 0);
+    }
+    int button_;
+    UINT_PTR timer_ = 0;
+};
+
+TEST_F(ViewerFunctions, FontDialogsCancelledAndConfirmed) {
+    writeIni({"font=Tahoma", "font-size=14", "source-font=Tahoma"});
+    mv::ViewerState& state = open(L"dialog.csv", "a\r\n");
+    const std::string before = iniText();
+    {
+        FontDialogDriver driver(IDCANCEL);
+        SendMessageW(viewer_, WM_COMMAND, MAKEWPARAM(5071, 0), 0);
+        EXPECT_TRUE(driver.seen);
+    }
+    EXPECT_EQ(iniText(), before);
+    // Which faces the dialog offers depends on the machine's fonts: whatever it shows when OK
+    // is pressed is what must be written.
+    std::wstring lastFace;
+    for (const int id : {5072, 5071}) {
+        SCOPED_TRACE(id);
+        FontDialogDriver driver(IDOK);
+        SendMessageW(viewer_, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+        ASSERT_TRUE(driver.seen);
+        lastFace = driver.face;
+        const std::string face(driver.face.begin(), driver.face.end());
+        const int size = std::clamp(_wtoi(driver.size.c_str()), 10, 48);
+        EXPECT_EQ(state.fontSize, size);
+        EXPECT_NE(iniText().find((id == 5072 ? "source-font=" : "font=") + face + "\r\n"),
+                  std::string::npos)
+            << iniText();
+        EXPECT_NE(iniText().find("font-size=" + std::to_string(size) + "\r\n"), std::string::npos)
+            << iniText();
+    }
+    EXPECT_EQ(std::wstring(state.fontFace.begin(), state.fontFace.end()), lastFace);
+    EXPECT_NE(iniText().find("font-weight="), std::string::npos) << iniText();
 }
 
 } // namespace
