@@ -393,6 +393,33 @@ bool saveJsonDocument(const JsonDocument& document, std::u16string_view path) {
     return writeFileSafely(path, bytes);
 }
 
+std::u16string writePrettyNode(const JsonDocument& document, int32_t node) {
+    std::u16string out;
+    const JsonNode* record = jsonNodeAt(document, node);
+    if (!record)
+        return out;
+    // Sized up front and written at the member's depth in one pass: a 100 MB subtree is
+    // neither copied by a growing string nor indented again by wrapAsMember.
+    const bool member = record->hasKey;
+    const int32_t level = member ? 1 : 0;
+    size_t size = writtenSizeEstimate(document, node, level, true);
+    if (member) {
+        for (const auto& edit : document.edits)
+            size += edit.second.size() + 2;
+        size += record->keyLength + 10;
+    }
+    out.reserve(size);
+    if (member) {
+        out += u"{\r\n  ";
+        appendEscaped(out, keyText(document, node));
+        out += u": ";
+    }
+    writePrettyJson(document, out, node, level);
+    if (member)
+        out += u"\r\n}";
+    return out;
+}
+
 std::u16string wrapAsMember(std::u16string_view key, std::u16string_view valueText) {
     std::u16string out = u"{\r\n  ";
     appendEscaped(out, key);

@@ -28,6 +28,9 @@ void writeCompactJson(const JsonDocument& document, std::u16string& output, int3
 std::u16string writeJsonDocument(const JsonDocument& document);
 // writeJsonDocument, encoded as loaded and written through a temporary file.
 bool saveJsonDocument(const JsonDocument& document, std::u16string_view path);
+// The pretty text of a node as "Copy node as" JSON gives it: a member (a node with a key) as a
+// one-member object around it, the same text as wrapAsMember makes of it.
+std::u16string writePrettyNode(const JsonDocument& document, int32_t node);
 // A one-member object holding the (possibly multi-line) value under the key.
 std::u16string wrapAsMember(std::u16string_view key, std::u16string_view valueText);
 

@@ -17,11 +17,8 @@ namespace {
 std::u16string jsonNodeAs(const JsonDocument& document, const OutlineRow& row, int format) {
     const JsonNode& node = document.nodes[static_cast<size_t>(row.node)];
     switch (format) {
-    case 0: {
-        std::u16string value;
-        writePrettyJson(document, value, row.node, 0);
-        return node.hasKey ? wrapAsMember(keyText(document, row.node), value) : value;
-    }
+    case 0:
+        return writePrettyNode(document, row.node);
     case 1: {
         const std::u16string name = node.hasKey
                                         ? toXmlName(keyText(document, row.node))

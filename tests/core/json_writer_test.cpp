@@ -170,6 +170,19 @@ TEST(JsonWrite, WrapAsMember) {
     EXPECT_EQ(wrapAsMember(u"q\"", u"1"), u"{\r\n  \"q\\\"\": 1\r\n}");
 }
 
+TEST(JsonWrite, PrettyNodeIsTheWrappedMember) {
+    JsonDocument doc = parsed("{\"k\\n\":{\"a\":[1,{\"b\":\"x\"}],\"e\":{}},\"l\":[true,[]]}");
+    ASSERT_TRUE(setJsonValue(doc, 3, u"12345678901234567890")); // an edit makes the text longer
+    for (int32_t node = 0; node < static_cast<int32_t>(doc.nodes.size()); ++node) {
+        SCOPED_TRACE(node);
+        const std::u16string value = pretty(doc, node);
+        EXPECT_EQ(writePrettyNode(doc, node), doc.nodes[static_cast<size_t>(node)].hasKey
+                                                  ? wrapAsMember(keyText(doc, node), value)
+                                                  : value);
+    }
+    EXPECT_EQ(writePrettyNode(doc, 99), u"");
+}
+
 TEST(JsonWrite, WrittenTextParsesToTheSameTree) {
     const char* texts[] = {
         "{\"a\":[1,{\"b\":\"\\u0000\\ud800x\"}],\"c\":[[[]]],\"d\":\"\\\\\\\"\"}",
