@@ -323,6 +323,7 @@ void buildColumns(ViewerState& state) {
     }
     headerRedrawOff.reset();
     redrawOff.reset();
+    applyGridLines(state);
     buildFilterRow(state);
     updateSortArrows(state);
     setItemCount(state, 0);

@@ -9,6 +9,7 @@
 #include "ui/dpi.h"
 #include "ui/fonts.h"
 #include "ui/gdi.h"
+#include "ui/grid.h"
 #include "ui/keys.h"
 #include "ui/layout.h"
 #include "ui/outline_view.h"
@@ -141,64 +142,6 @@ void ensureFilterBox(ViewerState& state, int32_t gridColumn) {
     state.filterEdits[static_cast<size_t>(gridColumn)] = box;
 }
 
-// A data column's header item in viewer coordinates, cut to the grid's client area.
-struct ColumnSpan {
-    int32_t column;
-    int left;
-    int right;
-};
-
-// The data columns with a visible part of more than zero width, from left to right. Header
-// items keep their order, so their right edges only grow: the first visible one is found by
-// halving, and the walk stops at the grid's right edge.
-std::vector<ColumnSpan> visibleColumns(const ViewerState& state, const RECT& client) {
-    std::vector<ColumnSpan> spans;
-    const int items =
-        std::min(Header_GetItemCount(state.header), static_cast<int>(state.filterEdits.size()));
-    if (items <= 0) {
-        return spans;
-    }
-    // The header's items in viewer coordinates. The list view moves its header left by the
-    // scroll position, but a window cannot lie further out than 16 bits reach, so past 32767
-    // pixels the header's own place is wrong; the scroll position is not.
-    POINT origin{0, 0};
-    MapWindowPoints(state.header, state.hwnd, &origin, 1);
-    origin.x = client.left - GetScrollPos(state.grid, SB_HORZ);
-    auto itemRect = [&](int item, RECT& rect) {
-        if (!Header_GetItemRect(state.header, item, &rect)) {
-            return false;
-        }
-        OffsetRect(&rect, origin.x, origin.y);
-        return true;
-    };
-    int low = 0;
-    int high = items;
-    while (low < high) {
-        const int middle = low + (high - low) / 2;
-        RECT rect{};
-        if (itemRect(middle, rect) && rect.right <= client.left) {
-            low = middle + 1;
-        } else {
-            high = middle;
-        }
-    }
-    for (int item = low; item < items; ++item) {
-        RECT rect{};
-        if (!itemRect(item, rect)) {
-            continue;
-        }
-        if (rect.left >= client.right) {
-            break;
-        }
-        const int left = std::max(static_cast<int>(rect.left), static_cast<int>(client.left));
-        const int right = std::min(static_cast<int>(rect.right), static_cast<int>(client.right));
-        if (right > left && item >= state.firstDataColumn()) {
-            spans.push_back(ColumnSpan{item, left, right});
-        }
-    }
-    return spans;
-}
-
 } // namespace
 
 void buildFilterRow(ViewerState& state) {
@@ -249,9 +192,17 @@ void placeFilterEdits(ViewerState& state) {
     const int top = client.top - height;
     const bool shown = state.filterRowShown && state.loaded && state.currentTab == 0;
 
+    // The visible data columns in viewer coordinates.
     std::vector<ColumnSpan> visible;
     if (shown) {
-        visible = visibleColumns(state, client);
+        for (ColumnSpan span : visibleColumnSpans(state)) {
+            if (span.column >= state.firstDataColumn() &&
+                static_cast<size_t>(span.column) < state.filterEdits.size()) {
+                span.left += client.left;
+                span.right += client.left;
+                visible.push_back(span);
+            }
+        }
     }
     for (const ColumnSpan& span : visible) {
         ensureFilterBox(state, span.column);

@@ -59,6 +59,55 @@ int32_t gridColumnWidth(const ViewerState& state, int32_t gridColumn) {
         SendMessageW(state.grid, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(gridColumn), 0));
 }
 
+std::vector<ColumnSpan> visibleColumnSpans(const ViewerState& state) {
+    std::vector<ColumnSpan> spans;
+    if (!isWindow(state.grid) || !isWindow(state.header)) {
+        return spans;
+    }
+    RECT client{};
+    GetClientRect(state.grid, &client);
+    const int items = Header_GetItemCount(state.header);
+    // The list view moves its header left by the scroll position, but a window cannot lie
+    // further out than 16 bits reach, so past 32767 pixels the header's own place is wrong;
+    // the scroll position is not.
+    const int origin = -GetScrollPos(state.grid, SB_HORZ);
+    auto itemRect = [&](int item, RECT& rect) {
+        if (!Header_GetItemRect(state.header, item, &rect)) {
+            return false;
+        }
+        OffsetRect(&rect, origin, 0);
+        return true;
+    };
+    // Header items keep their order, so their right edges only grow: the first visible one is
+    // found by halving, and the walk stops at the grid's right edge.
+    int low = 0;
+    int high = items;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        RECT rect{};
+        if (itemRect(middle, rect) && rect.right <= client.left) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    for (int item = low; item < items; ++item) {
+        RECT rect{};
+        if (!itemRect(item, rect)) {
+            continue;
+        }
+        if (rect.left >= client.right) {
+            break;
+        }
+        const int left = std::max(static_cast<int>(rect.left), static_cast<int>(client.left));
+        const int right = std::min(static_cast<int>(rect.right), static_cast<int>(client.right));
+        if (right > left) {
+            spans.push_back(ColumnSpan{item, left, right});
+        }
+    }
+    return spans;
+}
+
 void selectOnlyRow(ViewerState& state, int32_t visibleRow) {
     if (!isWindow(state.grid)) {
         return;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace mv {
 
@@ -33,5 +34,15 @@ void refreshAfterDataChange(ViewerState& state);
 void selectOnlyRow(ViewerState& state, int32_t visibleRow);
 // The width of a list-view column, 0 when the grid or the column is missing.
 int32_t gridColumnWidth(const ViewerState& state, int32_t gridColumn);
+
+// A grid column's visible stretch, in the grid's client coordinates.
+struct ColumnSpan {
+    int32_t column;
+    int left;
+    int right;
+};
+// The grid columns with a visible part wider than zero, from left to right; a few header
+// messages however many columns there are.
+std::vector<ColumnSpan> visibleColumnSpans(const ViewerState& state);
 
 } // namespace mv

@@ -1,6 +1,8 @@
 // Custom drawing of grid cells (banding, selection, line numbers, decimal alignment) and headers.
 #include "ui/grid_draw.h"
 
+#include "config/setting_keys.h"
+#include "config/settings_store.h"
 #include "table/row_view.h"
 #include "ui/cell_text.h"
 #include "ui/dpi.h"
@@ -8,7 +10,9 @@
 #include "ui/grid.h"
 #include "ui/viewer_state.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace mv {
 namespace {
@@ -101,8 +105,9 @@ LRESULT drawAlignedNumber(ViewerState& state, NMLVCUSTOMDRAW& draw, int32_t row,
     }
     RestoreDC(dc, saved);
 
-    if ((ListView_GetExtendedListViewStyle(state.grid) & LVS_EX_GRIDLINES) != 0) {
-        PenOwner pen(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNFACE)));
+    if (state.ownGridLines ||
+        (ListView_GetExtendedListViewStyle(state.grid) & LVS_EX_GRIDLINES) != 0) {
+        PenOwner pen(CreatePen(PS_SOLID, 1, gridLineColor(state)));
         SelectGuard selected(dc, pen.get());
         MoveToEx(dc, cell.right - 1, cell.top, nullptr);
         LineTo(dc, cell.right - 1, cell.bottom);
@@ -141,12 +146,100 @@ LRESULT drawSubItem(ViewerState& state, NMLVCUSTOMDRAW& draw) {
     return drawAlignedNumber(state, draw, row, column, text, textColor, backColor);
 }
 
+// The lines a list view draws with LVS_EX_GRIDLINES, in the theme's line colour: one below
+// each row over the whole client height (rows or not), one right of each visible column.
+void drawOwnGridLines(const ViewerState& state, HDC dc) {
+    RECT client{};
+    GetClientRect(state.grid, &client);
+    RECT headerRect{};
+    if (isWindow(state.header) && IsWindowVisible(state.header)) {
+        GetWindowRect(state.header, &headerRect);
+        MapWindowPoints(nullptr, state.grid, reinterpret_cast<POINT*>(&headerRect), 2);
+        client.top = std::max(client.top, headerRect.bottom);
+    }
+    PenOwner pen(CreatePen(PS_SOLID, 1, gridLineColor(state)));
+    SelectGuard selected(dc, pen.get());
+    const int32_t rows = ListView_GetItemCount(state.grid);
+    RECT item{};
+    item.left = LVIR_BOUNDS;
+    if (rows > 0 &&
+        SendMessageW(state.grid, LVM_GETITEMRECT,
+                     static_cast<WPARAM>(ListView_GetTopIndex(state.grid)),
+                     reinterpret_cast<LPARAM>(&item)) &&
+        item.bottom > item.top) {
+        const int height = item.bottom - item.top;
+        for (int y = item.bottom - 1; y < client.bottom; y += height) {
+            if (y >= client.top) {
+                MoveToEx(dc, client.left, y, nullptr);
+                LineTo(dc, client.right, y);
+            }
+        }
+    }
+    for (const ColumnSpan& span : visibleColumnSpans(state)) {
+        RECT rect{};
+        if (Header_GetItemRect(state.header, span.column, &rect) &&
+            span.right == rect.right - GetScrollPos(state.grid, SB_HORZ)) {
+            MoveToEx(dc, span.right - 1, client.top, nullptr);
+            LineTo(dc, span.right - 1, client.bottom);
+        }
+    }
+}
+
+// Right and bottom edges of a header item, or the filler beside the last one.
+void drawHeaderLines(const ViewerState& state, HDC dc, const RECT& rect) {
+    PenOwner pen(CreatePen(PS_SOLID, 1, gridLineColor(state)));
+    SelectGuard selected(dc, pen.get());
+    MoveToEx(dc, rect.right - 1, rect.top, nullptr);
+    LineTo(dc, rect.right - 1, rect.bottom);
+    MoveToEx(dc, rect.left, rect.bottom - 1, nullptr);
+    LineTo(dc, rect.right, rect.bottom - 1);
+}
+
+// A dark header: the room right of the last item in the header's colour, not the system's.
+void fillHeaderBeyondItems(const ViewerState& state, HDC dc) {
+    RECT client{};
+    GetClientRect(state.header, &client);
+    const int items = Header_GetItemCount(state.header);
+    RECT last{};
+    if (items > 0 && Header_GetItemRect(state.header, items - 1, &last)) {
+        client.left = std::max(client.left, last.right);
+    }
+    if (client.left < client.right) {
+        fillRect(dc, client, state.colors[ThemeSlot::HeaderBack]);
+        RECT line = client;
+        line.right += 1; // no right edge: the filler runs on to the window's edge
+        drawHeaderLines(state, dc, line);
+    }
+}
+
 } // namespace
+
+COLORREF gridLineColor(const ViewerState& state) {
+    if (!state.colors.dark) {
+        return GetSysColor(COLOR_BTNFACE);
+    }
+    return blendColor(state.colors[ThemeSlot::Back], state.colors[ThemeSlot::Text], 48);
+}
+
+void applyGridLines(ViewerState& state) {
+    if (!isWindow(state.grid)) {
+        return;
+    }
+    const bool lines = !state.outlineMode() && getSetting(setting::DisableGridLines) == 0;
+    state.ownGridLines = lines && state.colors.dark;
+    ListView_SetExtendedListViewStyleEx(state.grid, LVS_EX_GRIDLINES,
+                                        lines && !state.colors.dark ? LVS_EX_GRIDLINES : 0);
+}
 
 LRESULT drawGridCell(ViewerState& state, NMLVCUSTOMDRAW& draw) {
     switch (draw.nmcd.dwDrawStage) {
     case CDDS_PREPAINT:
-        return CDRF_NOTIFYITEMDRAW;
+        return CDRF_NOTIFYITEMDRAW | (state.ownGridLines ? CDRF_NOTIFYPOSTPAINT : 0);
+    case CDDS_POSTPAINT:
+        if (state.ownGridLines) {
+            drawOwnGridLines(state, draw.nmcd.hdc);
+        }
+        return CDRF_DODEFAULT;
     case CDDS_ITEMPREPAINT: {
         const auto row = static_cast<int32_t>(draw.nmcd.dwItemSpec);
         draw.clrText = state.colors[ThemeSlot::Text];
@@ -170,7 +263,13 @@ LRESULT drawGridCell(ViewerState& state, NMLVCUSTOMDRAW& draw) {
 
 LRESULT drawHeaderItem(ViewerState& state, NMCUSTOMDRAW& draw) {
     if (draw.dwDrawStage == CDDS_PREPAINT) {
-        return CDRF_NOTIFYITEMDRAW;
+        return CDRF_NOTIFYITEMDRAW | (state.colors.dark ? CDRF_NOTIFYPOSTPAINT : 0);
+    }
+    if (draw.dwDrawStage == CDDS_POSTPAINT) {
+        if (state.colors.dark && isWindow(state.header)) {
+            fillHeaderBeyondItems(state, draw.hdc);
+        }
+        return CDRF_DODEFAULT;
     }
     if (draw.dwDrawStage != CDDS_ITEMPREPAINT) {
         return CDRF_DODEFAULT;
@@ -227,8 +326,12 @@ LRESULT drawHeaderItem(ViewerState& state, NMCUSTOMDRAW& draw) {
         Polygon(dc, points, 3);
     }
     RestoreDC(dc, saved);
-    RECT edge = item;
-    DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RIGHT | BF_BOTTOM);
+    if (state.colors.dark) {
+        drawHeaderLines(state, dc, item);
+    } else {
+        RECT edge = item;
+        DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RIGHT | BF_BOTTOM);
+    }
     return CDRF_SKIPDEFAULT;
 }
 

@@ -14,6 +14,14 @@ struct ViewerState;
 constexpr int CellPad = 6;
 constexpr int SortArrowReserve = 14;
 
+// The colour of the grid lines: the system's face colour in light themes, as the list view
+// draws its own; in dark themes a mix of the theme's back and text colours.
+COLORREF gridLineColor(const ViewerState& state);
+// Table mode with grid lines (setting `disable-grid-lines` 0): the list view draws them in
+// light themes, the custom drawing in dark ones; the outline has none. Called whenever the
+// columns are built and the theme is applied.
+void applyGridLines(ViewerState& state);
+
 // NM_CUSTOMDRAW of the grid: banding, selection and current cell, line numbers, decimal
 // alignment. Returns the custom-draw result.
 LRESULT drawGridCell(ViewerState& state, NMLVCUSTOMDRAW& draw);

@@ -10,6 +10,8 @@
 #include "text/plain_text.h"
 #include "ui/document.h"
 #include "ui/dpi.h"
+#include "ui/gdi.h"
+#include "ui/grid_draw.h"
 #include "ui/viewer_state.h"
 #include "ui/wide.h"
 #include "xml/xml_document.h"
@@ -76,7 +78,15 @@ void outlineTexts(const ViewerState& state, StatusTexts& texts) {
     if (modelRow >= 0) {
         texts[2] = u" " + outline.cellText(modelRow, 0);
     }
-    texts[3] = rowCounts(state, outline.nodeCount());
+    long long total = outline.nodeCount();
+    if (state.isXml && state.xmlDocument) {
+        // The rows of the fully expanded outline: a row per node (the document's own
+        // included) and one per attribute, so the visible count never exceeds the total.
+        const XmlDocument& document = *state.xmlDocument;
+        total = static_cast<long long>(document.nodes.size()) +
+                static_cast<long long>(document.attributes.size());
+    }
+    texts[3] = rowCounts(state, total);
     if (outline.capped()) {
         texts[3] += u" (capped)";
     }
@@ -133,7 +143,89 @@ void jsonTableTexts(const ViewerState& state, StatusTexts& texts) {
     texts[4] = positionAndEditState(state);
 }
 
+// A dark theme's status bar: the chrome's colours, each part's text and a line between parts.
+void paintDarkStatusBar(const ViewerState& state, HWND bar, HDC dc) {
+    RECT client{};
+    GetClientRect(bar, &client);
+    BrushOwner back(CreateSolidBrush(state.colors[ThemeSlot::HeaderBack]));
+    FillRect(dc, &client, back.get());
+    auto* font = reinterpret_cast<HFONT>(SendMessageW(bar, WM_GETFONT, 0, 0));
+    SelectGuard selectedFont(dc, font != nullptr ? static_cast<HGDIOBJ>(font)
+                                                 : GetStockObject(DEFAULT_GUI_FONT));
+    PenOwner pen(CreatePen(PS_SOLID, 1, gridLineColor(state)));
+    SelectGuard selectedPen(dc, pen.get());
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, state.colors[ThemeSlot::HeaderText]);
+    MoveToEx(dc, client.left, client.top, nullptr);
+    LineTo(dc, client.right, client.top);
+    const int parts = static_cast<int>(SendMessageW(bar, SB_GETPARTS, 0, 0));
+    for (int part = 0; part < parts; ++part) {
+        RECT rect{};
+        if (!SendMessageW(bar, SB_GETRECT, static_cast<WPARAM>(part),
+                          reinterpret_cast<LPARAM>(&rect))) {
+            continue;
+        }
+        const int length =
+            LOWORD(SendMessageW(bar, SB_GETTEXTLENGTHW, static_cast<WPARAM>(part), 0));
+        std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+        SendMessageW(bar, SB_GETTEXTW, static_cast<WPARAM>(part),
+                     reinterpret_cast<LPARAM>(text.data()));
+        text.resize(static_cast<size_t>(length));
+        RECT textRect = rect;
+        textRect.left += scalePx(2, state.dpi);
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
+                  DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+        if (part + 1 < parts) {
+            MoveToEx(dc, rect.right, rect.top, nullptr);
+            LineTo(dc, rect.right, rect.bottom);
+        }
+    }
+}
+
+LRESULT statusBarMessage(ViewerState& state, HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!state.colors.dark) {
+        return DefSubclassProc(bar, message, wParam, lParam);
+    }
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 1; // the paint fills everything
+    case WM_PAINT: {
+        PAINTSTRUCT paint{};
+        HDC dc = BeginPaint(bar, &paint);
+        if (dc != nullptr) {
+            paintDarkStatusBar(state, bar, dc);
+        }
+        EndPaint(bar, &paint);
+        return 0;
+    }
+    default:
+        return DefSubclassProc(bar, message, wParam, lParam);
+    }
+}
+
+LRESULT CALLBACK statusBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam,
+                               UINT_PTR subclassId, DWORD_PTR reference) {
+    if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(bar, statusBarProc, subclassId);
+        return DefSubclassProc(bar, message, wParam, lParam);
+    }
+    try {
+        return statusBarMessage(*reinterpret_cast<ViewerState*>(reference), bar, message, wParam,
+                                lParam);
+    } catch (...) {
+        return 0;
+    }
+}
+
 } // namespace
+
+void createStatusBar(ViewerState& state) {
+    state.statusBar = CreateStatusWindowW(WS_CHILD | WS_VISIBLE, L"", state.hwnd, ID_STATUS);
+    if (state.statusBar != nullptr) {
+        SetWindowSubclass(state.statusBar, statusBarProc, VIEWER_SUBCLASS_ID,
+                          reinterpret_cast<DWORD_PTR>(&state));
+    }
+}
 
 StatusTexts statusBarTexts(const ViewerState& state) {
     StatusTexts texts;

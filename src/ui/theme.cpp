@@ -2,6 +2,7 @@
 #include "ui/theme.h"
 
 #include "config/themes.h"
+#include "ui/grid_draw.h"
 #include "ui/viewer_state.h"
 
 #include <commctrl.h>
@@ -34,6 +35,7 @@ void applyTheme(ViewerState& state) {
     }
     repaint(state.valuePane);
 
+    applyGridLines(state);
     if (isWindow(state.grid)) {
         ListView_SetTextColor(state.grid, state.colors[ThemeSlot::Text]);
         ListView_SetBkColor(state.grid, state.colors[ThemeSlot::Back]);

@@ -161,6 +161,9 @@ struct ViewerState {
     // The grid columns whose boxes the last placing showed; every other box is hidden, and a
     // box is created only when its column first comes into view.
     std::vector<int32_t> shownFilterColumns;
+    // A dark theme's table: the grid draws its lines itself, in the theme's colours, since the
+    // list view's own are drawn in the system's light face colour.
+    bool ownGridLines = false;
     MenuOwner contextMenu;
     MenuOwner encodingMenu;
     MenuOwner delimiterMenu;

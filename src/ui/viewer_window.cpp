@@ -147,7 +147,7 @@ void finishCreation(ViewerState& state) {
     }
     applyTheme(state);
     buildMenus(state);
-    state.statusBar = CreateStatusWindowW(WS_CHILD | WS_VISIBLE, L"", state.hwnd, ID_STATUS);
+    createStatusBar(state);
     updateStatusBar(state);
     layoutViewer(state);
 }

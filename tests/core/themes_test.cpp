@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace mv {
@@ -60,6 +62,50 @@ TEST_F(ThemesTest, TableHasFiveRowsInMenuOrder) {
     EXPECT_EQ(themeAt(4)[ThemeSlot::SourceNumber], 39301u);
     EXPECT_EQ(themeSlotKey(ThemeSlot::Back2), u"back-color2");
     EXPECT_EQ(themeSlotKey(ThemeSlot::SourcePunct), u"source-color-punct");
+}
+
+// WCAG 2 relative luminance and contrast ratio of two colours.
+double luminance(ColorRef color) {
+    auto channel = [](unsigned value) {
+        const double v = value / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color & 0xFF) + 0.7152 * channel((color >> 8) & 0xFF) +
+           0.0722 * channel((color >> 16) & 0xFF);
+}
+
+double contrast(ColorRef a, ColorRef b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Every text a cell or a header shows stays readable in every theme, as the theme resolves.
+TEST_F(ThemesTest, CellTextsHaveAtLeastAaContrastInEveryTheme) {
+    EXPECT_NEAR(contrast(0x000000, 0xFFFFFF), 21.0, 1e-9);
+    struct Pair {
+        ThemeSlot text;
+        ThemeSlot back;
+    };
+    const Pair pairs[] = {
+        {ThemeSlot::Text, ThemeSlot::Back},
+        {ThemeSlot::Text, ThemeSlot::Back2},
+        {ThemeSlot::SelectionText, ThemeSlot::SelectionBack},
+        {ThemeSlot::SelectionText, ThemeSlot::CurrentCellBack},
+        {ThemeSlot::HeaderText, ThemeSlot::HeaderBack},
+    };
+    for (int index = 0; index < themeCount(); ++index) {
+        const ThemeDef& theme = themeAt(index);
+        setSettingString(u"theme", theme.name);
+        const GridColors colors = gridColors();
+        for (const Pair& pair : pairs) {
+            EXPECT_GE(contrast(colors[pair.text], colors[pair.back]), 4.5)
+                << std::string(theme.name.begin(), theme.name.end()) << " "
+                << std::string(themeSlotKey(pair.text).begin(), themeSlotKey(pair.text).end())
+                << " on "
+                << std::string(themeSlotKey(pair.back).begin(), themeSlotKey(pair.back).end());
+        }
+    }
 }
 
 TEST_F(ThemesTest, ThemeIndexByNameAndDarkDefault) {

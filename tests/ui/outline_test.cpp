@@ -61,6 +61,23 @@ TEST_F(OutlineTest, XmlSelectsTheRootElement) {
     EXPECT_EQ(cellText(grid, selected, 0), L"feed");
 }
 
+// The row count's total is what the outline shows fully expanded: a row for each node, the
+// document node's included, and one for each attribute; the visible count never exceeds it.
+TEST_F(OutlineTest, XmlRowCountsNeverShowMoreVisibleThanTotal) {
+    OpenViewer view(
+        writeSample(L"counts.xml", "<r a=\"1\" b=\"2\"><i c=\"3\">x</i><i d=\"4\" e=\"5\"/></r>"));
+    ASSERT_TRUE(view.load());
+    HWND grid = view.grid();
+    focusGrid(grid);
+    pressKey(grid, VK_MULTIPLY); // expand all
+    pumpFor(20);
+    const std::wstring counts = statusText(view.viewer, 3);
+    // Nodes #document, r, i, x, i and five attributes.
+    EXPECT_EQ(counts.substr(counts.find(L'/')), L"/10") << counts;
+    EXPECT_LE(rowCount(grid), 10);
+    EXPECT_EQ(counts, L" Rows: " + std::to_wstring(rowCount(grid)) + L"/10");
+}
+
 TEST_F(OutlineTest, TheNameFilterKeepsMatchesAndTheirAncestors) {
     OpenViewer view(writeSample(
         L"filter.json",
