@@ -1,6 +1,7 @@
 // The Lister entry points that open, close and search viewer windows.
 #include "config/settings_store.h"
 #include "ui/host_search.h"
+#include "ui/save_changes.h"
 #include "ui/viewer_state.h"
 #include "ui/viewer_window.h"
 
@@ -64,7 +65,7 @@ void __stdcall ListCloseWindow(HWND listWin) {
             return;
         }
         mv::ViewerState* state = mv::viewerFromWindow(listWin);
-        if (state == nullptr || mv::confirmLeavingDocument(*state, u"closing")) {
+        if (state == nullptr || mv::askSaveChanges(*state, u"closing")) {
             DestroyWindow(listWin);
         }
     } catch (...) {

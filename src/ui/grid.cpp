@@ -23,21 +23,6 @@ bool keyHeld(int key) {
     return (GetKeyState(key) & 0x8000) != 0;
 }
 
-// The cell's rectangle in grid client coordinates; column 0 reports the whole row otherwise.
-bool cellRect(const ViewerState& state, int32_t row, int32_t gridColumn, RECT& rect) {
-    rect = RECT{};
-    rect.top = gridColumn;
-    rect.left = LVIR_BOUNDS;
-    if (!SendMessageW(state.grid, LVM_GETSUBITEMRECT, static_cast<WPARAM>(row),
-                      reinterpret_cast<LPARAM>(&rect))) {
-        return false;
-    }
-    if (gridColumn == 0) {
-        rect.right = rect.left + gridColumnWidth(state, 0);
-    }
-    return true;
-}
-
 // From `from` towards `step`, the nearest column with a width; -1 when there is none.
 int32_t nearestShownColumn(const ViewerState& state, int32_t from, int32_t step) {
     const int32_t columns = state.gridColumnCount();
@@ -50,6 +35,23 @@ int32_t nearestShownColumn(const ViewerState& state, int32_t from, int32_t step)
 }
 
 } // namespace
+
+bool gridCellRect(const ViewerState& state, int32_t row, int32_t gridColumn, RECT& rect) {
+    rect = RECT{};
+    if (!isWindow(state.grid)) {
+        return false;
+    }
+    rect.top = gridColumn;
+    rect.left = LVIR_BOUNDS;
+    if (!SendMessageW(state.grid, LVM_GETSUBITEMRECT, static_cast<WPARAM>(row),
+                      reinterpret_cast<LPARAM>(&rect))) {
+        return false;
+    }
+    if (gridColumn == 0) {
+        rect.right = rect.left + gridColumnWidth(state, 0);
+    }
+    return true;
+}
 
 int32_t gridColumnWidth(const ViewerState& state, int32_t gridColumn) {
     if (!isWindow(state.grid) || gridColumn < 0) {
@@ -205,7 +207,7 @@ bool moveCurrentCell(ViewerState& state, WPARAM key) {
 
     RECT cell{};
     RECT client{};
-    if (cellRect(state, row, column, cell) && GetClientRect(state.grid, &client)) {
+    if (gridCellRect(state, row, column, cell) && GetClientRect(state.grid, &client)) {
         int dx = 0;
         if (cell.left < client.left) {
             dx = cell.left - client.left;

@@ -32,6 +32,9 @@ void refreshAfterDataChange(ViewerState& state);
 
 // Deselects every row, then selects, focuses and scrolls to `visibleRow`.
 void selectOnlyRow(ViewerState& state, int32_t visibleRow);
+// The cell's rectangle in grid client coordinates (for column 0 only that column, not the
+// whole row); false when the grid has no such cell.
+bool gridCellRect(const ViewerState& state, int32_t row, int32_t gridColumn, RECT& rect);
 // The width of a list-view column, 0 when the grid or the column is missing.
 int32_t gridColumnWidth(const ViewerState& state, int32_t gridColumn);
 

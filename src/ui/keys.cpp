@@ -3,11 +3,13 @@
 
 #include "config/setting_keys.h"
 #include "config/settings_store.h"
+#include "ui/cell_editor.h"
 #include "ui/columns.h"
 #include "ui/commands.h"
 #include "ui/fonts.h"
 #include "ui/grid.h"
 #include "ui/help_window.h"
+#include "ui/save_changes.h"
 #include "ui/tab_strip.h"
 #include "ui/viewer_state.h"
 
@@ -66,6 +68,13 @@ bool handleCtrlKey(ViewerState& state, WPARAM key) {
     case 'D':
         runCommand(state, CMD_VALUE_PANE);
         return true;
+    case 'S':
+        saveDocument(state);
+        return true;
+    case 'R':
+    case 'E':
+        toggleEditMode(state);
+        return true;
     default:
         return false;
     }
@@ -91,6 +100,9 @@ bool handleCommandKey(ViewerState& state, WPARAM key) {
     case VK_UP:
     case VK_DOWN:
         return moveCurrentCell(state, key);
+    case VK_F2:
+    case VK_RETURN:
+        return handleEditKey(state, key);
     default:
         return false;
     }

@@ -20,6 +20,7 @@
 #include "ui/filter_row.h"
 #include "ui/layout.h"
 #include "ui/outline_view.h"
+#include "ui/save_changes.h"
 #include "ui/status_bar.h"
 #include "ui/tab_strip.h"
 #include "ui/viewer_state.h"
@@ -48,12 +49,6 @@ long long fileSize(const std::u16string& path) {
     }
     return static_cast<long long>((static_cast<unsigned long long>(data.nFileSizeHigh) << 32) |
                                   data.nFileSizeLow);
-}
-
-std::unique_ptr<RowView> newRowView(const ITableModel* model, bool headerRow) {
-    auto view = std::make_unique<RowView>(model, headerRow);
-    view->setCaseSensitive(getSetting(setting::FilterCaseSensitive) != 0);
-    return view;
 }
 
 // The grid or the outline over a freshly installed document.
@@ -119,6 +114,12 @@ void installDocument(ViewerState& state, detail::LoadedDoc& doc) {
 }
 
 } // namespace
+
+std::unique_ptr<RowView> newRowView(const ITableModel* model, bool headerRow) {
+    auto view = std::make_unique<RowView>(model, headerRow);
+    view->setCaseSensitive(getSetting(setting::FilterCaseSensitive) != 0);
+    return view;
+}
 
 std::u16string loadingLabelText(const std::u16string& path, long long size) {
     const size_t slash = path.find_last_of(u"\\/");
@@ -189,7 +190,7 @@ void completeLoad(ViewerState& state) {
 }
 
 bool reloadDocument(ViewerState& state) {
-    if (!state.loaded || !confirmLeavingDocument(state, u"reloading")) {
+    if (!state.loaded || !askSaveChanges(state, u"reloading")) {
         return false;
     }
     const DecodeOptions decodeOptions = decodeOptionsFor(state, state.encodingName);

@@ -1,11 +1,18 @@
 // The viewer's side of loading: the background start, the completion and the synchronous reload.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace mv {
 
 struct ViewerState;
+class ITableModel;
+class RowView;
+
+// A row view over the model with the header-row choice and `filter-case-sensitive`; filters and
+// sort start empty.
+std::unique_ptr<RowView> newRowView(const ITableModel* model, bool headerRow);
 
 // From the first TIMER_START_LOAD tick: takes the settings snapshot and starts the loader.
 void startLoad(ViewerState& state);

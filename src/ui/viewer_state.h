@@ -37,6 +37,8 @@ constexpr int ID_SOURCE = 1006;
 constexpr int ID_VALUE_PANE = 1007;
 // Filter edit of grid column c has the ID ID_FILTER_BASE + c.
 constexpr int ID_FILTER_BASE = 2000;
+// The in-place cell editor, a child of the grid.
+constexpr int ID_CELL_EDITOR = 4000;
 // Menu commands start here; the command handler takes every ID at or above it.
 constexpr int ID_MENU_FIRST = 5000;
 
@@ -194,6 +196,19 @@ inline ViewerState* viewerFromWindow(HWND window) {
 inline bool viewerStillOpen(HWND viewer, const ViewerState& state) {
     return IsWindow(viewer) != FALSE && viewerFromWindow(viewer) == &state;
 }
+
+// Holds one of the record's re-entrancy flags (`endingEdit`, `promptOpen`) set while it lives,
+// so the flag is cleared however the guarded step ends.
+class ReentryGuard {
+public:
+    explicit ReentryGuard(bool& flag) : flag_(flag) { flag_ = true; }
+    ~ReentryGuard() { flag_ = false; }
+    ReentryGuard(const ReentryGuard&) = delete;
+    ReentryGuard& operator=(const ReentryGuard&) = delete;
+
+private:
+    bool& flag_;
+};
 
 // A child handle that is a live window; every use of a child goes through this check.
 inline bool isWindow(HWND window) {

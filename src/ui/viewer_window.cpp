@@ -5,11 +5,13 @@
 #include "config/settings_store.h"
 #include "csv/csv_model.h"
 #include "doc/format_kind.h"
+#include "ui/cell_editor.h"
 #include "ui/columns.h"
 #include "ui/commands.h"
 #include "ui/context_menu.h"
 #include "ui/copy_commands.h"
 #include "ui/dpi.h"
+#include "ui/edit_commands.h"
 #include "ui/filter_row.h"
 #include "ui/fonts.h"
 #include "ui/grid.h"
@@ -18,6 +20,7 @@
 #include "ui/links.h"
 #include "ui/load.h"
 #include "ui/part_menu.h"
+#include "ui/save_changes.h"
 #include "ui/status_bar.h"
 #include "ui/tab_strip.h"
 #include "ui/theme.h"
@@ -204,6 +207,7 @@ bool onSetCursor(ViewerState& state) {
 }
 
 void onGridClick(ViewerState& state, const NMITEMACTIVATE& activate) {
+    endCellEdit(state, true);
     setCurrentCell(state, activate.iItem, activate.iSubItem);
     if (isWindow(state.grid)) {
         InvalidateRect(state.grid, nullptr, FALSE);
@@ -211,6 +215,9 @@ void onGridClick(ViewerState& state, const NMITEMACTIVATE& activate) {
     updateStatusBar(state);
     if (activate.hdr.code == NM_CLICK && (activate.uKeyFlags & LVKF_ALT) != 0) {
         openLinkInCell(state, activate.iItem, activate.iSubItem);
+    }
+    if (activate.hdr.code == NM_DBLCLK) {
+        editOnDoubleClick(state);
     }
 }
 
@@ -251,6 +258,7 @@ LRESULT onHeaderNotify(ViewerState& state, NMHDR& header, bool& handled) {
             SendMessageW(state.header, HDM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
         handled = true;
         if (item >= 0) {
+            endCellEdit(state, true);
             setCurrentCell(state, -1, item);
             updateStatusBar(state);
             showContextMenu(state);
@@ -403,9 +411,10 @@ LRESULT dispatchViewerMessage(ViewerState& state, UINT message, WPARAM wParam, L
         if (state.rowHeightImages && isWindow(state.grid)) {
             ListView_SetImageList(state.grid, nullptr, LVSIL_SMALL);
         }
+        endCellEdit(state, false, false);
         break;
     case WM_CLOSE:
-        if (confirmLeavingDocument(state, u"closing")) {
+        if (askSaveChanges(state, u"closing")) {
             DestroyWindow(window);
         }
         return 0;
@@ -532,7 +541,7 @@ bool onGridKeyDown(ViewerState& state, WPARAM key) {
         copyKey(state);
         return true;
     }
-    return passKeyToLister(state, key);
+    return handleDeleteRowsKey(state, key) || passKeyToLister(state, key);
 }
 
 LRESULT gridMessage(ViewerState& state, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -559,6 +568,15 @@ LRESULT gridMessage(ViewerState& state, HWND window, UINT message, WPARAM wParam
     case WM_KEYDOWN:
         if (onGridKeyDown(state, wParam)) {
             return 0;
+        }
+        break;
+    case WM_CTLCOLOREDIT:
+        // The cell editor is the grid's child: it takes the cells' colours, not the filters'.
+        if (reinterpret_cast<HWND>(lParam) == state.cellEditor && state.backBrush) {
+            HDC dc = reinterpret_cast<HDC>(wParam);
+            SetTextColor(dc, state.colors[ThemeSlot::Text]);
+            SetBkColor(dc, state.colors[ThemeSlot::Back]);
+            return reinterpret_cast<LRESULT>(state.backBrush.get());
         }
         break;
     case WM_NOTIFY: {
@@ -646,11 +664,6 @@ void setCurrentCell(ViewerState& state, int32_t row, int32_t column) {
     state.currentRow = row;
     state.currentColumn = column;
     refreshValuePane(state);
-}
-
-bool confirmLeavingDocument(ViewerState& /*state*/, std::u16string_view /*reason*/) {
-    // Nothing can change a document before edit mode exists, so there is nothing to save.
-    return true;
 }
 
 void showErrorBox(HWND owner, std::u16string_view sentence) {

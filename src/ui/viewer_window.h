@@ -20,8 +20,6 @@ HWND createViewer(HWND parent, std::u16string_view path, int showFlags);
 // Stores the current cell and refreshes the value pane; neither selects nor scrolls.
 void setCurrentCell(ViewerState& state, int32_t row, int32_t column);
 
-// The save question before the document goes away ("closing", "reloading"): true when it may.
-bool confirmLeavingDocument(ViewerState& state, std::u16string_view reason);
 
 // The viewer's error box: the sentence, titled "mirovel", with the error icon.
 void showErrorBox(HWND owner, std::u16string_view sentence);
