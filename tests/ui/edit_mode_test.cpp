@@ -148,13 +148,12 @@ TEST_F(EditModeTest, KeysThatOpenTheEditorAndThoseThatDoNot) {
     ASSERT_NE(cellEditor(grid), nullptr);
     EXPECT_EQ(windowText(cellEditor(grid)), L"2");
     pressKey(cellEditor(grid), VK_ESCAPE);
+    clickCell(grid, 2, 1);
     RECT cell{};
     ListView_GetSubItemRect(grid, 2, 1, LVIR_BOUNDS, &cell);
     const LPARAM at = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
-    SendMessageW(grid, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    SendMessageW(grid, WM_LBUTTONUP, 0, at);
+    PostMessageW(grid, WM_LBUTTONUP, 0, at); // as clickCell: the release waits in the queue
     SendMessageW(grid, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
-    SendMessageW(grid, WM_LBUTTONUP, 0, at);
     pumpFor(20);
     ASSERT_NE(cellEditor(grid), nullptr);
     EXPECT_EQ(windowText(cellEditor(grid)), L"4");
