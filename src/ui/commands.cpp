@@ -6,12 +6,15 @@
 #include "csv/csv_model.h"
 #include "table/row_view.h"
 #include "table/tree_table_view.h"
+#include "ui/cell_editor.h"
 #include "ui/columns.h"
 #include "ui/copy_commands.h"
+#include "ui/edit_commands.h"
 #include "ui/filter_row.h"
 #include "ui/font_dialog.h"
 #include "ui/outline_view.h"
 #include "ui/part_menu.h"
+#include "ui/save_changes.h"
 #include "ui/status_bar.h"
 #include "ui/tab_strip.h"
 #include "ui/theme.h"
@@ -45,15 +48,11 @@ void toggleHeaderRow(ViewerState& state) {
 }
 
 void toggleLineNumbers(ViewerState& state) {
+    endCellEdit(state, true);
     state.showLineNumbers = !state.showLineNumbers;
     setSettingInt(u"show-line-numbers", state.showLineNumbers ? 1 : 0);
     setCurrentCell(state, -1, -1);
     buildColumns(state);
-}
-
-void toggleEditMode(ViewerState& state) {
-    state.editMode = !state.editMode;
-    updateStatusBar(state);
 }
 
 // Expanding or collapsing the whole outline; the current node stays current, or the nearest
@@ -120,6 +119,18 @@ void runCommand(ViewerState& state, int id) {
     case CMD_EDIT_MODE:
         toggleEditMode(state);
         break;
+    case CMD_SAVE:
+        saveDocument(state);
+        break;
+    case CMD_INSERT_ROW:
+        insertRowBelowCurrent(state);
+        break;
+    case CMD_DELETE_ROWS:
+        deleteSelectedRows(state);
+        break;
+    case CMD_DELETE_COLUMN:
+        deleteCurrentColumn(state);
+        break;
     case CMD_LOCATE:
         switchTab(state, TAB_SOURCE);
         break;
@@ -145,8 +156,7 @@ void runCommand(ViewerState& state, int id) {
         chooseFont(state, id == CMD_SOURCE_FONT);
         break;
     default:
-        // Row insertion and deletion, column deletion, saving and the switch to the tree pane
-        // have no command yet.
+        // The switch to the tree pane has no command yet.
         break;
     }
 }

@@ -7,6 +7,7 @@
 #include "ui/cell_editor.h"
 #include "ui/cell_text.h"
 #include "ui/columns.h"
+#include "ui/commands.h"
 #include "ui/filter_row.h"
 #include "ui/grid.h"
 #include "ui/keys.h"
@@ -129,7 +130,7 @@ bool handleDeleteRowsKey(ViewerState& state, WPARAM key) {
     if (key != 'X' || !ctrlDown() || !state.editMode) {
         return false;
     }
-    deleteSelectedRows(state);
+    runCommand(state, CMD_DELETE_ROWS);
     return true;
 }
 

@@ -9,7 +9,6 @@
 #include "ui/fonts.h"
 #include "ui/grid.h"
 #include "ui/help_window.h"
-#include "ui/save_changes.h"
 #include "ui/tab_strip.h"
 #include "ui/viewer_state.h"
 
@@ -69,11 +68,11 @@ bool handleCtrlKey(ViewerState& state, WPARAM key) {
         runCommand(state, CMD_VALUE_PANE);
         return true;
     case 'S':
-        saveDocument(state);
+        runCommand(state, CMD_SAVE);
         return true;
     case 'R':
     case 'E':
-        toggleEditMode(state);
+        runCommand(state, CMD_EDIT_MODE);
         return true;
     default:
         return false;

@@ -2,6 +2,7 @@
 #include "ui/tab_strip.h"
 
 #include "config/color.h"
+#include "ui/cell_editor.h"
 #include "ui/dpi.h"
 #include "ui/gdi.h"
 #include "ui/layout.h"
@@ -165,6 +166,7 @@ void switchTab(ViewerState& state, int index) {
     if (target == state.currentTab || !state.loaded) {
         return;
     }
+    endCellEdit(state, true);
     state.currentTab = target;
     if (isWindow(state.tabStrip) && TabCtrl_GetCurSel(state.tabStrip) != target) {
         TabCtrl_SetCurSel(state.tabStrip, target);

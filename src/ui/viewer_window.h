@@ -20,7 +20,6 @@ HWND createViewer(HWND parent, std::u16string_view path, int showFlags);
 // Stores the current cell and refreshes the value pane; neither selects nor scrolls.
 void setCurrentCell(ViewerState& state, int32_t row, int32_t column);
 
-
 // The viewer's error box: the sentence, titled "mirovel", with the error icon.
 void showErrorBox(HWND owner, std::u16string_view sentence);
 

@@ -205,6 +205,32 @@ TEST_F(EditModeTest, CtrlXDeletesTheSelectedRowsInEditModeOnly) {
     EXPECT_TRUE(closeViewer(view).empty());
 }
 
+TEST_F(EditModeTest, TheMenuCommandsInsertDeleteAndSave) {
+    const std::wstring path = writeSample(L"menu.csv", "a,b,c\r\n1,2,3\r\n4,5,6\r\n");
+    OpenViewer view(path);
+    ASSERT_TRUE(view.load());
+    HWND grid = view.grid();
+    const auto command = [&](int id) { SendMessageW(view.viewer, WM_COMMAND, id, 0); };
+    clickCell(grid, 0, 1);
+    command(5034); // Insert row below
+    EXPECT_EQ(columnCells(grid, 0), (std::vector<std::wstring>{L"1", L"", L"4"}));
+    EXPECT_EQ(selectedRow(grid), 1);
+    {
+        BoxAnswers box({IDYES});
+        command(5042); // Delete column: the current column stayed b
+        ASSERT_EQ(box.boxes.size(), 1u);
+        EXPECT_EQ(box.boxes[0].text, L"Delete column \"b\"?");
+    }
+    clickCell(grid, 2, 0);
+    command(5007); // Delete row(s)
+    command(5041); // Save
+    // The inserted row is now the last one: it is written without a line break after it.
+    EXPECT_EQ(fileBytes(path), "a,c\r\n1,3\r\n,");
+    command(5040); // Edit mode off
+    EXPECT_FALSE(endsWith(positionPart(view.viewer), L" EDIT")) << positionPart(view.viewer);
+    EXPECT_TRUE(closeViewer(view).empty());
+}
+
 TEST_F(EditModeTest, ClosingAModifiedFileAsksFirst) {
     const std::wstring path = writeSample(L"orders.csv", "id,total\r\n1,10\r\n");
     OpenViewer view(path);
