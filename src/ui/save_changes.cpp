@@ -5,6 +5,7 @@
 #include "doc/document_save.h"
 #include "doc/load_settings.h"
 #include "table/row_view.h"
+#include "text/sentences.h"
 #include "ui/cell_editor.h"
 #include "ui/columns.h"
 #include "ui/document.h"
@@ -112,7 +113,7 @@ bool saveDocument(ViewerState& state) {
         saved = saveCsv(state);
     }
     if (!saved) {
-        showErrorBox(state.hwnd, u"The file could not be saved.");
+        showErrorBox(state.hwnd, sentence::CouldNotSave);
         updateStatusBar(state);
     }
     return saved;
