@@ -154,6 +154,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(records[i].singleCell || records[i].fieldCount == expected[i].fieldCount);
     }
     check(model.serialize() == text);
+    // The sliced scan, with slices small enough to cut the input's lines.
+    for (const unsigned slices : {2u, 3u + editSeed % 13}) {
+        std::vector<mv::CsvRecord> sliced;
+        const bool slicedBalanced =
+            mv::detail::scanCsvRecordsSliced(text, delimiter, options.quoteChar,
+                                             options.commentsMode, slices, 1 + pick % 50, sliced);
+        check(slicedBalanced == balanced && sliced.size() == expected.size());
+        for (size_t i = 0; i < sliced.size(); ++i) {
+            check(sliced[i].start == expected[i].start && sliced[i].length == expected[i].length &&
+                  sliced[i].eolLength == expected[i].eolLength &&
+                  (sliced[i].singleCell || sliced[i].fieldCount == expected[i].fieldCount));
+        }
+    }
 
     const int32_t rows = model.rowCount();
     const int32_t columns = model.columnCount();

@@ -172,6 +172,15 @@ namespace detail {
 // false when the text ends inside a quoted field. Exposed for the benchmark.
 bool scanCsvRecords(std::u16string_view text, char16_t delimiter, char16_t quoteChar,
                     uint32_t commentsMode, std::vector<CsvRecord>& records);
+// The same scan in rounds of at most `slices` slices of about `sliceUnits` units, cut after
+// line feeds, each slice on a thread of its own, with the same records and result.
+// scanCsvRecords takes it with one slice per ParallelScanUnits units of text, up to the thread
+// budget, and slices of RoundSliceUnits.
+bool scanCsvRecordsSliced(std::u16string_view text, char16_t delimiter, char16_t quoteChar,
+                          uint32_t commentsMode, unsigned slices, size_t sliceUnits,
+                          std::vector<CsvRecord>& records);
+constexpr size_t ParallelScanUnits = size_t(1) << 20;
+constexpr size_t RoundSliceUnits = size_t(4) << 20;
 } // namespace detail
 
 } // namespace mv

@@ -1,6 +1,8 @@
 // CsvModel: record index, cell texts, comment modes, the edit overlay and the writer.
 #include "csv/csv_model.h"
 
+#include "test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -152,6 +154,97 @@ TEST(CsvModel, ScansLongRecordsAcrossBlocks) {
     ASSERT_TRUE(model.parse(text, {}));
     EXPECT_EQ(cells(model), expected);
     EXPECT_EQ(model.serialize(), text);
+}
+
+// Lines of quoted fields that span line breaks, doubled quotes, comments in every form, mixed
+// line breaks and empty lines, so that the cuts between slices fall inside quotes and outside.
+std::u16string trickyCsv(uint32_t seed, size_t lines, bool balanced) {
+    const char16_t* const pieces[] = {u"a",        u"bc",         u",",  u",",    u"\"x\n,y\"",
+                                      u"\"\"\"\"", u"\"p\r\nq\"", u";",  u" ",    u"\"\n\n\n\"",
+                                      u"#c\"",     u"sep=;",      u"\t", u"d\"e", u"\"f\"g"};
+    const char16_t* const breaks[] = {u"\n", u"\r\n", u"\r", u"\n", u"\n\n"};
+    std::u16string text;
+    uint32_t state = seed;
+    const auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) & 0x7FFF;
+    };
+    for (size_t line = 0; line < lines; ++line) {
+        const size_t count = next() % 8;
+        for (size_t k = 0; k < count; ++k) {
+            const char16_t* piece = pieces[next() % 15];
+            // A stray quote in mid-field opens quoting; left out where the text must balance.
+            if (balanced && (piece == pieces[13] || piece == pieces[14] || piece == pieces[10])) {
+                piece = pieces[0];
+            }
+            text += piece;
+        }
+        text += breaks[next() % 5];
+    }
+    return text;
+}
+
+TEST(CsvModel, SlicedScanMatchesTheOneThreadedScan) {
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        const std::u16string text = trickyCsv(seed, 60 + seed * 11, seed % 3 != 0);
+        for (uint32_t mode = 0; mode < 4; ++mode) {
+            std::vector<mv::CsvRecord> expected;
+            const bool expectedBalanced =
+                mv::detail::scanCsvRecordsSliced(text, u',', u'"', mode, 1, text.size(), expected);
+            // One round of every slice count, and rounds of a few short slices each.
+            const std::pair<unsigned, size_t> shapes[] = {
+                {2, text.size()}, {3, text.size()},  {4, text.size()}, {5, text.size()},
+                {7, text.size()}, {16, text.size()}, {40, 1},          {3, 60},
+                {2, 150},         {1, 100}};
+            for (const auto& [slices, sliceUnits] : shapes) {
+                std::vector<mv::CsvRecord> records;
+                const bool balanced = mv::detail::scanCsvRecordsSliced(text, u',', u'"', mode,
+                                                                       slices, sliceUnits, records);
+                SCOPED_TRACE(testing::Message() << "seed " << seed << " mode " << mode << " in "
+                                                << slices << " slices of " << sliceUnits);
+                ASSERT_EQ(balanced, expectedBalanced);
+                ASSERT_EQ(records.size(), expected.size());
+                for (size_t i = 0; i < records.size(); ++i) {
+                    const mv::CsvRecord& a = records[i];
+                    const mv::CsvRecord& b = expected[i];
+                    ASSERT_TRUE(a.start == b.start && a.length == b.length &&
+                                a.eolLength == b.eolLength && a.isComment == b.isComment &&
+                                a.singleCell == b.singleCell && a.fieldCount == b.fieldCount)
+                        << "record " << i;
+                }
+            }
+        }
+    }
+}
+
+TEST(CsvModel, ParsesTheSameOnOneTwoAndManyThreads) {
+    // Large enough for the scan's slices and rounds, with quoted line breaks across their cuts.
+    std::u16string text;
+    for (uint32_t seed = 1; text.size() < (size_t(9) << 20); ++seed) {
+        text += trickyCsv(seed, 2000, true);
+    }
+    std::vector<mv::CsvRecord> expected;
+    std::u16string written;
+    for (const char* threads : {"1", "2", static_cast<const char*>(nullptr)}) {
+        const mv::test::ThreadBudget budget(threads);
+        mv::CsvModel model;
+        ASSERT_TRUE(model.parse(text, {}));
+        const std::vector<mv::CsvRecord>& records = model.records();
+        if (expected.empty()) {
+            expected = records;
+            written = model.serialize();
+            ASSERT_TRUE(written == text);
+            continue;
+        }
+        ASSERT_EQ(records.size(), expected.size()) << (threads ? threads : "all");
+        for (size_t i = 0; i < records.size(); ++i) {
+            ASSERT_TRUE(records[i].start == expected[i].start &&
+                        records[i].length == expected[i].length &&
+                        records[i].fieldCount == expected[i].fieldCount &&
+                        records[i].isComment == expected[i].isComment)
+                << "record " << i;
+        }
+    }
 }
 
 TEST(CsvModel, AppliesCommentModes) {

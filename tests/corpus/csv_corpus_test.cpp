@@ -383,6 +383,20 @@ TEST(CsvCorpus, EveryFileRoundTrips) {
             if (!model) {
                 continue;
             }
+            // The scan in slices as small as the file's lines allow finds the same records.
+            for (const unsigned slices : {2u, 5u, 64u}) {
+                std::vector<mv::CsvRecord> sliced;
+                EXPECT_TRUE(mv::detail::scanCsvRecordsSliced(model->text(), model->delimiter(),
+                                                             u'"', 0, slices, 16, sliced));
+                ASSERT_EQ(sliced.size(), model->records().size()) << name << " in " << slices;
+                for (size_t i = 0; i < sliced.size(); ++i) {
+                    const mv::CsvRecord& a = sliced[i];
+                    const mv::CsvRecord& b = model->records()[i];
+                    ASSERT_TRUE(a.start == b.start && a.length == b.length &&
+                                a.eolLength == b.eolLength && a.fieldCount == b.fieldCount)
+                        << name << " record " << i << " in " << slices;
+                }
+            }
             std::string written;
             ASSERT_TRUE(mv::encodeText(model->serialize(), model->encoding(), written)) << name;
             if (lossyFiles().count(name) != 0) {

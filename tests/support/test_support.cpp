@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -52,6 +53,28 @@ TempDir::~TempDir() {
     fs::remove_all(toPath(path_), ignored);
 }
 
+namespace {
+void setThreads(const char* threads) {
+#ifdef _WIN32
+    _putenv_s("MV_THREADS", threads == nullptr ? "" : threads);
+#else
+    if (threads == nullptr) {
+        unsetenv("MV_THREADS");
+    } else {
+        setenv("MV_THREADS", threads, 1);
+    }
+#endif
+}
+} // namespace
+
+ThreadBudget::ThreadBudget(const char* threads) {
+    setThreads(threads);
+}
+
+ThreadBudget::~ThreadBudget() {
+    setThreads(nullptr);
+}
+
 std::u16string TempDir::file(std::u16string_view name) const {
     return path_ + std::u16string(name);
 }
@@ -78,7 +101,11 @@ std::string corpusDir() {
     return fs::is_directory(MV_CORPUS_DIR, ec) ? std::string(MV_CORPUS_DIR) : std::string();
 }
 
-std::string u8(std::u16string_view text) { return platform::toUtf8(text); }
-std::u16string u16(std::string_view utf8) { return platform::fromUtf8(utf8); }
+std::string u8(std::u16string_view text) {
+    return platform::toUtf8(text);
+}
+std::u16string u16(std::string_view utf8) {
+    return platform::fromUtf8(utf8);
+}
 
 } // namespace mv::test

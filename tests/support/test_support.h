@@ -22,6 +22,15 @@ private:
     std::u16string path_;
 };
 
+// Sets MV_THREADS (the thread budget of sliced work) for its lifetime; null leaves it unset.
+class ThreadBudget {
+public:
+    explicit ThreadBudget(const char* threads);
+    ~ThreadBudget();
+    ThreadBudget(const ThreadBudget&) = delete;
+    ThreadBudget& operator=(const ThreadBudget&) = delete;
+};
+
 bool writeBytes(std::u16string_view path, std::string_view bytes);
 bool readBytes(std::u16string_view path, std::string& bytes);
 // The folder of the third-party corpora, or empty when it is absent.
