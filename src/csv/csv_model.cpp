@@ -31,6 +31,19 @@ bool needsQuotedFirstCell(const std::u16string& out, size_t lineStart, bool wrot
 } // namespace
 
 bool CsvModel::parse(std::u16string text, const CsvOptions& options) {
+    clearForParse(std::move(text), options);
+    delimiter_ =
+        options.delimiter != 0 ? options.delimiter : detectDelimiter(text_, options.quoteChar);
+    lineEnding_ = firstLineEnding(text_);
+    const bool balanced = scanRecords();
+    const uint32_t width = markPreamble();
+    hideByCommentMode();
+    countPhysicalColumns(width);
+    resetRowsAndColumns();
+    return balanced;
+}
+
+void CsvModel::clearForParse(std::u16string text, const CsvOptions& options) {
     text_ = std::move(text);
     options_ = options;
     records_.clear();
@@ -44,26 +57,24 @@ bool CsvModel::parse(std::u16string text, const CsvOptions& options) {
     hiddenCommentCount_ = 0;
     modified_ = false;
     cache_ = FieldCache{};
+}
 
-    const std::u16string_view text16(text_);
-    delimiter_ =
-        options.delimiter != 0 ? options.delimiter : detectDelimiter(text16, options.quoteChar);
-
-    lineEnding_ = u"\r\n";
-    const size_t firstBreak = text16.find_first_of(u"\r\n");
-    if (firstBreak != std::u16string_view::npos) {
-        if (text16[firstBreak] == u'\n') {
-            lineEnding_ = u"\n";
-        } else if (firstBreak + 1 < text16.size() && text16[firstBreak + 1] == u'\n') {
-            lineEnding_ = u"\r\n";
-        } else {
-            lineEnding_ = u"\r";
-        }
+std::u16string CsvModel::firstLineEnding(std::u16string_view text) {
+    const size_t firstBreak = text.find_first_of(u"\r\n");
+    if (firstBreak == std::u16string_view::npos) {
+        return u"\r\n";
     }
+    if (text[firstBreak] == u'\n') {
+        return u"\n";
+    }
+    return firstBreak + 1 < text.size() && text[firstBreak + 1] == u'\n' ? u"\r\n" : u"\r";
+}
 
+bool CsvModel::scanRecords() {
     // Reserve the record index from the line breaks of the first megabyte, so that a large
     // file is indexed without the vector's repeated growth; capacity that stays unused is never
     // touched and so costs no memory.
+    const std::u16string_view text16(text_);
     const size_t sample = std::min<size_t>(text16.size(), size_t{1} << 20);
     size_t breaks = static_cast<size_t>(std::count(text16.begin(), text16.begin() + sample, u'\n'));
     if (breaks == 0) {
@@ -74,62 +85,73 @@ bool CsvModel::parse(std::u16string text, const CsvOptions& options) {
                                 (static_cast<double>(text16.size()) / static_cast<double>(sample));
         records_.reserve(static_cast<size_t>(estimate) + 16);
     }
+    return detail::scanCsvRecords(text16, delimiter_, options_.quoteChar, options_.commentsMode,
+                                  records_);
+}
 
-    const bool balanced = detail::scanCsvRecords(text16, delimiter_, options.quoteChar,
-                                                 options.commentsMode, records_);
-
+uint32_t CsvModel::markPreamble() {
     // The table width comes from the first non-empty data records; whatever stands above the
     // first record of that width (a title, a preamble) is shown as a comment.
-    const size_t samples = static_cast<size_t>(std::max(options.maxColumnSamples, 0));
+    const size_t samples = static_cast<size_t>(std::max(options_.maxColumnSamples, 0));
+    const auto sampled = [](const CsvRecord& record) {
+        return record.length > 0 && !record.isComment;
+    };
     uint32_t width = 0;
     size_t taken = 0;
     for (size_t i = 0; i < records_.size() && taken < samples; ++i) {
-        const CsvRecord& record = records_[i];
-        if (record.length > 0 && !record.isComment) {
-            width = std::max(width, record.fieldCount);
+        if (sampled(records_[i])) {
+            width = std::max(width, records_[i].fieldCount);
             ++taken;
         }
     }
-    if (taken > 0) {
-        taken = 0;
-        for (size_t i = 0; i < records_.size() && taken < samples; ++i) {
-            const CsvRecord& record = records_[i];
-            if (record.length == 0 || record.isComment) {
-                continue;
+    if (taken == 0) {
+        return width;
+    }
+    taken = 0;
+    for (size_t i = 0; i < records_.size() && taken < samples; ++i) {
+        if (!sampled(records_[i])) {
+            continue;
+        }
+        if (records_[i].fieldCount == width) {
+            for (size_t k = 0; k < i; ++k) {
+                records_[k].isComment = true;
             }
-            if (record.fieldCount == width) {
-                for (size_t k = 0; k < i; ++k) {
-                    records_[k].isComment = true;
-                }
-                break;
+            break;
+        }
+        ++taken;
+    }
+    return width;
+}
+
+void CsvModel::hideByCommentMode() {
+    const uint32_t mode = options_.commentsMode;
+    if (mode != 2 && mode != 3) {
+        return;
+    }
+    for (CsvRecord& record : records_) {
+        const bool hideable = record.isComment || record.length == 0;
+        if (!hideable) {
+            if (mode == 3) {
+                break; // auto: only up to the first data record
             }
-            ++taken;
+            continue;
+        }
+        record.hidden = true;
+        if (record.isComment) {
+            ++hiddenCommentCount_;
         }
     }
+}
 
-    const uint32_t mode = options.commentsMode;
-    if (mode == 2 || mode == 3) {
-        for (CsvRecord& record : records_) {
-            const bool hideable = record.isComment || record.length == 0;
-            if (!hideable) {
-                if (mode == 3) {
-                    break;
-                }
-                continue;
-            }
-            record.hidden = true;
-            if (record.isComment) {
-                ++hiddenCommentCount_;
-            }
-        }
-    }
-
+void CsvModel::countPhysicalColumns(uint32_t width) {
     uint32_t columns = width;
     for (const CsvRecord& record : records_) {
         columns = std::max(columns, record.fieldCount);
     }
     physicalColumnCount_ = static_cast<int32_t>(std::min<uint32_t>(columns, INT32_MAX));
+}
 
+void CsvModel::resetRowsAndColumns() {
     rowOrder_.resize(records_.size());
     for (size_t i = 0; i < records_.size(); ++i) {
         rowOrder_[i] = static_cast<int32_t>(i);
@@ -137,7 +159,6 @@ bool CsvModel::parse(std::u16string text, const CsvOptions& options) {
     deletedColumns_.assign(static_cast<size_t>(physicalColumnCount_), false);
     rebuildColumnMap();
     rebuildShownRows();
-    return balanced;
 }
 
 void CsvModel::rebuildColumnMap() {
@@ -548,9 +569,8 @@ void CsvModel::appendQuoted(std::u16string& out, std::u16string_view value, bool
     out += quote;
 }
 
-std::u16string CsvModel::serialize() const {
-    // Edits grouped by record, each group ordered by column.
-    std::unordered_map<uint32_t, std::vector<std::pair<uint32_t, const std::u16string*>>> edits;
+CsvModel::EditGroups CsvModel::editsByRecord() const {
+    EditGroups edits;
     for (const auto& [key, value] : cellEdits_) {
         edits[static_cast<uint32_t>(key >> 20)].emplace_back(static_cast<uint32_t>(key & 0xFFFFF),
                                                              &value);
@@ -558,12 +578,89 @@ std::u16string CsvModel::serialize() const {
     for (auto& [record, group] : edits) {
         std::sort(group.begin(), group.end());
     }
+    return edits;
+}
+
+bool CsvModel::isDeletedColumn(size_t column) const {
+    return column < deletedColumns_.size() && deletedColumns_[column];
+}
+
+template <typename WriteCells>
+void CsvModel::writeLine(std::u16string& out, const WriteCells& writeCells) const {
+    // writeCells(quoteFirst) writes the cells and says whether it wrote any; a line that would
+    // not read back as the same row is written again with its first cell quoted.
+    const size_t lineStart = out.size();
+    if (!needsQuotedFirstCell(out, lineStart, writeCells(false))) {
+        return;
+    }
+    out.resize(lineStart);
+    writeCells(true);
+}
+
+void CsvModel::writeInsertedRow(std::u16string& out,
+                                const std::vector<std::u16string>& cells) const {
+    writeLine(out, [&](bool quoteFirst) {
+        bool first = true;
+        for (size_t c = 0; c < cells.size(); ++c) {
+            if (isDeletedColumn(c)) {
+                continue;
+            }
+            if (!first) {
+                out += delimiter_;
+            }
+            appendQuoted(out, cells[c], first && quoteFirst);
+            first = false;
+        }
+        return !first;
+    });
+}
+
+void CsvModel::writeEditedRecord(std::u16string& out, const CsvRecord& record,
+                                 const RecordEdits* recordEdits, std::vector<Range>& ranges) const {
+    splitRecord(record, ranges);
+    size_t cellCount = ranges.size();
+    if (recordEdits != nullptr) {
+        cellCount = std::max<size_t>(cellCount, size_t{recordEdits->back().first} + 1);
+    }
+    const std::u16string_view text16(text_);
+    writeLine(out, [&](bool quoteFirst) {
+        size_t nextEdit = 0;
+        bool first = true;
+        for (size_t c = 0; c < cellCount; ++c) {
+            const std::u16string* edit = nullptr;
+            if (recordEdits != nullptr && nextEdit < recordEdits->size() &&
+                (*recordEdits)[nextEdit].first == c) {
+                edit = (*recordEdits)[nextEdit].second;
+                ++nextEdit;
+            }
+            if (isDeletedColumn(c)) {
+                continue;
+            }
+            if (!first) {
+                out += delimiter_;
+            }
+            const bool force = first && quoteFirst;
+            if (edit != nullptr) {
+                const bool wasQuoted = c < ranges.size() && isQuotedRange(ranges[c]);
+                appendQuoted(out, *edit, wasQuoted || force);
+            } else if (c < ranges.size()) {
+                const std::u16string_view raw = text16.substr(ranges[c].first, ranges[c].second);
+                if (force) {
+                    appendQuoted(out, raw, true);
+                } else {
+                    out += raw;
+                }
+            }
+            first = false;
+        }
+        return !first;
+    });
+}
+
+std::u16string CsvModel::serialize() const {
+    const EditGroups edits = editsByRecord();
     const bool anyDeleted =
         std::find(deletedColumns_.begin(), deletedColumns_.end(), true) != deletedColumns_.end();
-    const auto isDeleted = [this](size_t column) {
-        return column < deletedColumns_.size() && deletedColumns_[column];
-    };
-
     std::u16string out;
     out.reserve(text_.size() + 64);
     std::vector<Range> ranges;
@@ -572,25 +669,7 @@ std::u16string CsvModel::serialize() const {
         const bool last = i + 1 == rowOrder_.size();
         const int32_t entry = rowOrder_[i];
         if (entry < 0) {
-            const auto& cells = insertedRows_[static_cast<size_t>(~entry)];
-            const size_t lineStart = out.size();
-            for (const bool quoteFirst : {false, true}) {
-                bool first = true;
-                for (size_t c = 0; c < cells.size(); ++c) {
-                    if (isDeleted(c)) {
-                        continue;
-                    }
-                    if (!first) {
-                        out += delimiter_;
-                    }
-                    appendQuoted(out, cells[c], first && quoteFirst);
-                    first = false;
-                }
-                if (quoteFirst || !needsQuotedFirstCell(out, lineStart, !first)) {
-                    break;
-                }
-                out.resize(lineStart);
-            }
+            writeInsertedRow(out, insertedRows_[static_cast<size_t>(~entry)]);
             if (!last) {
                 out += lineEnding_;
             }
@@ -599,59 +678,13 @@ std::u16string CsvModel::serialize() const {
         const CsvRecord& record = records_[static_cast<size_t>(entry)];
         const auto group = edits.find(static_cast<uint32_t>(entry));
         if (record.isComment || (group == edits.end() && !anyDeleted)) {
+            // Copied as read, with its own line break.
             out += text16.substr(record.start, record.length + record.eolLength);
-            if (record.eolLength == 0 && !last) {
-                out += lineEnding_;
-            }
-            continue;
-        }
-        splitRecord(record, ranges);
-        size_t cellCount = ranges.size();
-        const std::vector<std::pair<uint32_t, const std::u16string*>>* recordEdits = nullptr;
-        if (group != edits.end()) {
-            recordEdits = &group->second;
-            cellCount = std::max<size_t>(cellCount, size_t{recordEdits->back().first} + 1);
-        }
-        const size_t lineStart = out.size();
-        for (const bool quoteFirst : {false, true}) {
-            size_t nextEdit = 0;
-            bool first = true;
-            for (size_t c = 0; c < cellCount; ++c) {
-                const std::u16string* edit = nullptr;
-                if (recordEdits != nullptr && nextEdit < recordEdits->size() &&
-                    (*recordEdits)[nextEdit].first == c) {
-                    edit = (*recordEdits)[nextEdit].second;
-                    ++nextEdit;
-                }
-                if (isDeleted(c)) {
-                    continue;
-                }
-                if (!first) {
-                    out += delimiter_;
-                }
-                const bool force = first && quoteFirst;
-                if (edit != nullptr) {
-                    const bool wasQuoted = c < ranges.size() && isQuotedRange(ranges[c]);
-                    appendQuoted(out, *edit, wasQuoted || force);
-                } else if (c < ranges.size()) {
-                    const std::u16string_view raw =
-                        text16.substr(ranges[c].first, ranges[c].second);
-                    if (force) {
-                        appendQuoted(out, raw, true);
-                    } else {
-                        out += raw;
-                    }
-                }
-                first = false;
-            }
-            if (quoteFirst || !needsQuotedFirstCell(out, lineStart, !first)) {
-                break;
-            }
-            out.resize(lineStart);
-        }
-        if (record.eolLength != 0) {
+        } else {
+            writeEditedRecord(out, record, group == edits.end() ? nullptr : &group->second, ranges);
             out += text16.substr(record.start + record.length, record.eolLength);
-        } else if (!last) {
+        }
+        if (record.eolLength == 0 && !last) {
             out += lineEnding_;
         }
     }

@@ -141,6 +141,27 @@ private:
     void rebuildColumnMap();
     void rebuildShownRows();
 
+    // The steps of a parse, in order.
+    void clearForParse(std::u16string text, const CsvOptions& options);
+    static std::u16string firstLineEnding(std::u16string_view text);
+    bool scanRecords();      // false when the text ends inside a quoted field
+    uint32_t markPreamble(); // the sampled width; the lines above its first record are comments
+    void hideByCommentMode();
+    void countPhysicalColumns(uint32_t width);
+    void resetRowsAndColumns();
+
+    // The steps of serialize: the edits of each record by column, and the writers of one row.
+    using RecordEdits = std::vector<std::pair<uint32_t, const std::u16string*>>;
+    using EditGroups = std::unordered_map<uint32_t, RecordEdits>;
+    EditGroups editsByRecord() const;
+    bool isDeletedColumn(size_t column) const;
+    template <typename WriteCells>
+    void writeLine(std::u16string& out, const WriteCells& writeCells) const;
+    void writeInsertedRow(std::u16string& out, const std::vector<std::u16string>& cells) const;
+    // The record's cells with their edits, without its line break.
+    void writeEditedRecord(std::u16string& out, const CsvRecord& record,
+                           const RecordEdits* recordEdits, std::vector<Range>& ranges) const;
+
     std::u16string text_;
     CsvOptions options_;
     char16_t delimiter_ = u',';
