@@ -2,7 +2,6 @@
 #include "ui/font_dialog.h"
 
 #include "config/settings_store.h"
-#include "ui/columns.h"
 #include "ui/dpi.h"
 #include "ui/fonts.h"
 #include "ui/layout.h"
@@ -59,20 +58,13 @@ void applyChosenFont(ViewerState& state, bool source, const ChosenFont& chosen) 
     }
     setSettingInt(u"font-size", size);
     state.fontSize = size;
-    createFonts(state);
-    updateRowHeight(state);
-    if (source) {
-        layoutViewer(state);
+    if (!source) {
+        remakeFontsAndColumns(state);
         return;
     }
-    if (state.loaded) {
-        measureNumericColumns(state);
-        applyColumnWidths(state);
-    }
+    createFonts(state);
+    updateRowHeight(state);
     layoutViewer(state);
-    if (isWindow(state.grid)) {
-        InvalidateRect(state.grid, nullptr, TRUE);
-    }
 }
 
 } // namespace mv

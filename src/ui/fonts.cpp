@@ -91,6 +91,19 @@ void createFonts(ViewerState& state) {
     assignFont(state.sourceView, state.sourceFont.get());
 }
 
+void remakeFontsAndColumns(ViewerState& state) {
+    createFonts(state);
+    updateRowHeight(state);
+    if (state.loaded) {
+        measureNumericColumns(state);
+        applyColumnWidths(state);
+    }
+    layoutViewer(state);
+    if (isWindow(state.grid)) {
+        InvalidateRect(state.grid, nullptr, TRUE);
+    }
+}
+
 void setFontSize(ViewerState& state, int32_t points) {
     if (points < MIN_FONT_SIZE || points > MAX_FONT_SIZE || points == state.fontSize) {
         return;

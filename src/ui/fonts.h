@@ -14,6 +14,9 @@ constexpr int32_t MAX_FONT_SIZE = 48;
 void readFontSettings(ViewerState& state);
 // (Re)creates the grid, bold, italic and source fonts at the viewer's DPI and hands them out.
 void createFonts(ViewerState& state);
+// After the face, size or DPI changed: the fonts made anew, the numeric alignment and the
+// column widths measured afresh, laid out and repainted.
+void remakeFontsAndColumns(ViewerState& state);
 // Zoom: sizes outside 10..48 and the current size are ignored; writes `font-size`.
 void setFontSize(ViewerState& state, int32_t points);
 // Outline rows get room for tree lines and buttons through a 1-pixel-wide image list.

@@ -313,16 +313,7 @@ void onDpiChanged(ViewerState& state) {
         return;
     }
     state.dpi = dpi;
-    createFonts(state);
-    updateRowHeight(state);
-    if (state.loaded) {
-        measureNumericColumns(state);
-        applyColumnWidths(state);
-    }
-    layoutViewer(state);
-    if (isWindow(state.grid)) {
-        InvalidateRect(state.grid, nullptr, TRUE);
-    }
+    remakeFontsAndColumns(state);
 }
 
 void onFocusRequest(ViewerState& state) {

@@ -46,52 +46,39 @@ void readMenu(HMENU menu, MenuSnapshot& out) {
     }
 }
 
-// Inside the menu's modal loop a thread timer keeps running: it finds the open popup, reads it
-// through MN_GETHMENU, then either closes it or presses keys in it.
+// Inside the menu's modal loop a thread timer finds the open popup, reads it through
+// MN_GETHMENU, then either closes it or presses keys in it.
 class OpenMenu {
 public:
-    explicit OpenMenu(std::vector<WPARAM> keys = {}) : keys_(std::move(keys)) {
-        active() = this;
-        timer_ = SetTimer(nullptr, 0, 50, tick);
-    }
-    ~OpenMenu() {
-        KillTimer(nullptr, timer_);
-        active() = nullptr;
-    }
-    OpenMenu(const OpenMenu&) = delete;
-    OpenMenu& operator=(const OpenMenu&) = delete;
+    explicit OpenMenu(std::vector<WPARAM> keys = {})
+        : keys_(std::move(keys)), timer_([this] { visit(); }) {}
 
     MenuSnapshot items;
     bool seen = false;
 
 private:
-    static OpenMenu*& active() {
-        static OpenMenu* current = nullptr;
-        return current;
-    }
-    static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
-        OpenMenu* self = active();
+    void visit() {
         HWND popup = FindWindowW(L"#32768", nullptr);
-        if (self == nullptr || self->seen || popup == nullptr || !IsWindowVisible(popup)) {
+        if (seen || popup == nullptr || !IsWindowVisible(popup)) {
             return;
         }
         auto menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
         if (menu == nullptr) {
             return;
         }
-        self->seen = true;
-        readMenu(menu, self->items);
-        if (self->keys_.empty()) {
+        seen = true;
+        readMenu(menu, items);
+        if (keys_.empty()) {
             EndMenu();
             return;
         }
-        for (WPARAM key : self->keys_) {
+        for (WPARAM key : keys_) {
             PostMessageW(popup, WM_KEYDOWN, key, keyLParam(key));
             PostMessageW(popup, WM_KEYUP, key, keyLParam(key, true));
         }
     }
     std::vector<WPARAM> keys_;
-    UINT_PTR timer_ = 0;
+    ThreadTimer timer_;
 };
 
 MenuSnapshot contextMenuOf(HWND viewer) {

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -339,19 +340,58 @@ inline void pressKey(HWND window, WPARAM key) {
     SendMessageW(window, WM_KEYUP, key, keyLParam(key, true));
 }
 
+// Calls `tick` every `periodMs` from a thread timer while it lives. Thread timers keep firing
+// inside the modal loops of this thread (menus, dialogs, message boxes), which is how a test
+// reads and answers what such a loop shows.
+class ThreadTimer {
+public:
+    explicit ThreadTimer(std::function<void()> tick, UINT periodMs = 50) : tick_(std::move(tick)) {
+        id_ = SetTimer(nullptr, 0, periodMs, fire);
+        timers()[id_] = this;
+    }
+    ~ThreadTimer() {
+        KillTimer(nullptr, id_);
+        timers().erase(id_);
+    }
+    ThreadTimer(const ThreadTimer&) = delete;
+    ThreadTimer& operator=(const ThreadTimer&) = delete;
+
+private:
+    static std::map<UINT_PTR, ThreadTimer*>& timers() {
+        static std::map<UINT_PTR, ThreadTimer*> all;
+        return all;
+    }
+    static void CALLBACK fire(HWND, UINT, UINT_PTR id, DWORD) {
+        const auto found = timers().find(id);
+        if (found != timers().end()) {
+            found->second->tick_();
+        }
+    }
+    std::function<void()> tick_;
+    UINT_PTR id_ = 0;
+};
+
+// The visible dialog windows (class #32770) of this thread.
+inline std::vector<HWND> threadDialogs() {
+    std::vector<HWND> dialogs;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM found) -> BOOL {
+            wchar_t className[64] = {};
+            GetClassNameW(window, className, 64);
+            if (std::wstring(className) == L"#32770") {
+                reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&dialogs));
+    return dialogs;
+}
+
 // Catches the plug-in's message boxes: each one is read and closed with OK.
 class MessageBoxCatcher {
 public:
-    MessageBoxCatcher() {
-        active() = this;
-        timer_ = SetTimer(nullptr, 0, 30, tick);
-    }
-    ~MessageBoxCatcher() {
-        KillTimer(nullptr, timer_);
-        active() = nullptr;
-    }
-    MessageBoxCatcher(const MessageBoxCatcher&) = delete;
-    MessageBoxCatcher& operator=(const MessageBoxCatcher&) = delete;
+    MessageBoxCatcher() : timer_([this] { closeBoxes(); }, 30) {}
 
     struct Box {
         std::wstring title;
@@ -360,30 +400,13 @@ public:
     std::vector<Box> boxes;
 
 private:
-    static MessageBoxCatcher*& active() {
-        static MessageBoxCatcher* current = nullptr;
-        return current;
-    }
-    static BOOL CALLBACK visit(HWND window, LPARAM) {
-        wchar_t className[64] = {};
-        GetClassNameW(window, className, 64);
-        if (std::wstring(className) != L"#32770" ||
-            GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId()) {
-            return TRUE;
+    void closeBoxes() {
+        for (HWND window : threadDialogs()) {
+            boxes.push_back({windowText(window), windowText(GetDlgItem(window, 0xFFFF))});
+            SendMessageW(window, WM_COMMAND, IDOK, 0);
         }
-        Box box;
-        box.title = windowText(window);
-        box.text = windowText(GetDlgItem(window, 0xFFFF));
-        if (active() != nullptr) {
-            active()->boxes.push_back(box);
-        }
-        SendMessageW(window, WM_COMMAND, IDOK, 0);
-        return TRUE;
     }
-    static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
-        EnumThreadWindows(GetCurrentThreadId(), visit, 0);
-    }
-    UINT_PTR timer_ = 0;
+    ThreadTimer timer_;
 };
 
 // The Lister window most tests share. Destroying a top-level window under Wine without a

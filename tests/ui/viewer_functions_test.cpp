@@ -377,44 +377,25 @@ TEST_F(ViewerFunctions, ChosenSourceFontKeepsTheGridFace) {
 // or cancels it.
 class FontDialogDriver {
 public:
-    explicit FontDialogDriver(int button) : button_(button) {
-        active() = this;
-        timer_ = SetTimer(nullptr, 0, 50, tick);
-    }
-    ~FontDialogDriver() {
-        KillTimer(nullptr, timer_);
-        active() = nullptr;
-    }
-    FontDialogDriver(const FontDialogDriver&) = delete;
-    FontDialogDriver& operator=(const FontDialogDriver&) = delete;
+    explicit FontDialogDriver(int button) : button_(button), timer_([this] { visit(); }) {}
     bool seen = false;
     std::wstring face;
     std::wstring size;
 
 private:
-    static FontDialogDriver*& active() {
-        static FontDialogDriver* current = nullptr;
-        return current;
-    }
-    static BOOL CALLBACK visit(HWND window, LPARAM) {
-        FontDialogDriver* self = active();
-        wchar_t className[64] = {};
-        GetClassNameW(window, className, 64);
-        if (self == nullptr || self->seen || std::wstring(className) != L"#32770" ||
-            !IsWindowVisible(window)) {
-            return TRUE;
+    void visit() {
+        for (HWND window : threadDialogs()) {
+            if (seen || !IsWindowVisible(window)) {
+                continue;
+            }
+            seen = true;
+            face = windowText(GetDlgItem(window, 0x470)); // the face box (cmb1)
+            size = windowText(GetDlgItem(window, 0x472)); // the size box (cmb3)
+            PostMessageW(window, WM_COMMAND, static_cast<WPARAM>(button_), 0);
         }
-        self->seen = true;
-        self->face = windowText(GetDlgItem(window, 0x470)); // the face box (cmb1)
-        self->size = windowText(GetDlgItem(window, 0x472)); // the size box (cmb3)
-        PostMessageW(window, WM_COMMAND, static_cast<WPARAM>(self->button_), 0);
-        return FALSE;
-    }
-    static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
-        EnumThreadWindows(GetCurrentThreadId(), visit, 0);
     }
     int button_;
-    UINT_PTR timer_ = 0;
+    ThreadTimer timer_;
 };
 
 TEST_F(ViewerFunctions, FontDialogsCancelledAndConfirmed) {
