@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The viewer under Wine: ListLoadW's return time and the viewer's whole load of a large CSV
-# against the CSV loader alone in the same process (BENCH viewer.listload, viewer.load-ratio).
+# The viewer under Wine: ListLoadW's return time against creating the same windows bare
+# (BENCH viewer.bare-controls, viewer.listload), the viewer's whole load of a large CSV against
+# the CSV loader alone in the same process (viewer.load-ratio), and wide files from ListLoadW
+# to the painted grid against a file of 3 rows and 2 columns (viewer.wide-file.ROWSxCOLUMNS).
 # BENCH_SIZE scales the 200 MB file; RUNS sets the repetitions (best of).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -43,5 +45,34 @@ fi
 . "$root/scripts/wine-env.sh"
 trap stop_private_display EXIT
 [ -n "${DISPLAY:-}" ] || start_private_display
+for shape in 3x2 3x200 3x10000 1000x200 60x30; do
+  wide="$data/wide-$shape.csv"
+  [ -f "$wide" ] || python3 - "$wide" "${shape%x*}" "${shape#*x}" <<'PY'
+import random, sys
+path, rows, columns = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+random.seed(11)
+with open(path, "w", newline="") as out:
+    out.write(",".join("field_%d" % c for c in range(columns)) + "\r\n")
+    for row in range(rows):
+        cells = []
+        for c in range(columns):
+            kind = c % 3
+            cells.append(str(random.randint(0, 99999)) if kind == 0 else
+                         "%.3f" % random.uniform(-500, 500) if kind == 1 else
+                         "name %d" % random.randint(0, 999))
+        out.write(",".join(cells) + "\r\n")
+PY
+done
+
 cd "$root/build/windows/bin"
 wine ./mvhost.exe --bench "${RUNS:-3}" "Z:${file//\//\\}"
+open_ms() {
+  local wide="$data/wide-$1.csv"
+  wine ./mvhost.exe --bench-open "${RUNS:-3}" "Z:${wide//\//\\}" | sed -n 's/^open: \([0-9.]*\) ms.*/\1/p'
+}
+narrow=$(open_ms 3x2)
+for shape in 3x200 3x10000 1000x200 60x30; do
+  ms=$(open_ms "$shape")
+  echo "viewer: $shape opens in $ms ms, 3x2 in $narrow ms"
+  echo "BENCH job=viewer.wide-file.$shape ours=$ms unit=ms peer.narrow-3x2=$narrow"
+done

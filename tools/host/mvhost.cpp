@@ -58,6 +58,7 @@ struct Options {
     std::wstring keys; // --keys: pressed once the load has completed, before the screenshot
     bool printDetect = false;
     int benchRuns = 0; // --bench N: time ListLoadW and the load against the CSV loader alone
+    int openRuns = 0;  // --bench-open N: time only the viewer, from ListLoadW to the painted grid
     int width = 1000;
     int height = 640;
 };
@@ -191,7 +192,7 @@ bool parseKeys(const std::wstring& list, std::vector<KeyPress>& keys) {
 int usage() {
     printLine(L"usage: mvhost [--dll FILE] [--ini FILE] [--find TEXT] [--case] [--words] [--back]\n"
               L"              [--screenshot FILE.png] [--keys KEY,KEY...] [--size WxH] [--detect]\n"
-              L"              [--bench RUNS] FILE\n"
+              L"              [--bench RUNS | --bench-open RUNS] FILE\n"
               L"--keys presses the keys in the viewer once it has loaded, before the screenshot:\n"
               L"a letter or digit, f1..f12, up, down, left, right, home, end, pgup, pgdn, tab,\n"
               L"enter, space, esc, del, num+, num-, num*, num/, each with ctrl+, shift+, alt+.");
@@ -237,6 +238,10 @@ bool parseArguments(int argc, wchar_t** argv, Options& options) {
         } else if (arg == L"--bench") {
             std::wstring runs;
             if (!next(runs) || (options.benchRuns = _wtoi(runs.c_str())) < 1)
+                return false;
+        } else if (arg == L"--bench-open") {
+            std::wstring runs;
+            if (!next(runs) || (options.openRuns = _wtoi(runs.c_str())) < 1)
                 return false;
         } else if (arg == L"--detect") {
             options.printDetect = true;
@@ -588,12 +593,89 @@ bool pumpUntilLoaded(Host& host) {
     return IsWindow(host.viewer);
 }
 
+// One viewer from ListLoadW until its grid is painted (the completion handler paints before it
+// returns); -1 when the viewer did not load the file.
+double openOnceMs(Host& host, const std::wstring& file, double* listLoadMs) {
+    const LARGE_INTEGER start = nowTicks();
+    host.viewer = host.listLoadW(host.window, file.c_str(), 0);
+    if (listLoadMs != nullptr) {
+        *listLoadMs = elapsedMs(start);
+    }
+    if (host.viewer == nullptr || !pumpUntilLoaded(host)) {
+        return -1;
+    }
+    const double total = elapsedMs(start);
+    host.listCloseWindow(host.viewer);
+    host.viewer = nullptr;
+    return total;
+}
+
+int runOpenBench(Host& host, const std::wstring& file) {
+    double best = 1e30;
+    for (int run = 0; run < host.options.openRuns; ++run) {
+        const double ms = openOnceMs(host, file, nullptr);
+        if (ms < 0) {
+            printLine(L"mvhost: the viewer did not load the file");
+            return 1;
+        }
+        best = std::min(best, ms);
+    }
+    wchar_t line[128];
+    swprintf(line, 128, L"open: %.2f ms (best of %d)", best, host.options.openRuns);
+    printLine(line);
+    return 0;
+}
+
+// What the window system alone costs for the viewer's windows: a child of the host with the
+// same classes and styles of children as ListLoadW creates, destroyed again.
+double bareControlsMs() {
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"MirovelBareViewer";
+        RegisterClassExW(&windowClass);
+        registered = true;
+    }
+    const LARGE_INTEGER start = nowTicks();
+    RECT client{};
+    GetClientRect(g_host.window, &client);
+    HWND viewer = CreateWindowExW(WS_EX_CONTROLPARENT | WS_EX_NOPARENTNOTIFY, L"MirovelBareViewer",
+                                  L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, client.right,
+                                  client.bottom, g_host.window, nullptr, nullptr, nullptr);
+    auto child = [viewer](const wchar_t* className, DWORD style) {
+        return CreateWindowExW(0, className, L"", WS_CHILD | style, 0, 0, 100, 100, viewer,
+                               nullptr, nullptr, nullptr);
+    };
+    child(L"STATIC", WS_VISIBLE | SS_CENTER | SS_CENTERIMAGE);
+    HWND grid = child(WC_LISTVIEWW, WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_OWNERDATA);
+    ListView_SetExtendedListViewStyle(grid,
+                                      LVS_EX_DOUBLEBUFFER | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    HWND tabs = child(WC_TABCONTROLW,
+                      WS_TABSTOP | TCS_FOCUSNEVER | TCS_OWNERDRAWFIXED | TCS_FIXEDWIDTH);
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = const_cast<wchar_t*>(L"Data");
+    TabCtrl_InsertItem(tabs, 0, &item);
+    item.pszText = const_cast<wchar_t*>(L"Source");
+    TabCtrl_InsertItem(tabs, 1, &item);
+    child(L"Edit", WS_VSCROLL | ES_MULTILINE | ES_READONLY);
+    CreateStatusWindowW(WS_CHILD | WS_VISIBLE, L"", viewer, 1002);
+    ShowWindow(viewer, SW_SHOW);
+    const double ms = elapsedMs(start);
+    DestroyWindow(viewer);
+    return ms;
+}
+
 // The viewer against the CSV loader alone, alternating so that both see the same cache.
 int runBench(Host& host, const std::wstring& file) {
     const std::u16string path(reinterpret_cast<const char16_t*>(file.c_str()));
     double bestListLoad = 1e30;
     double bestViewer = 1e30;
     double bestLoader = 1e30;
+    double bestBare = 1e30;
     for (int run = 0; run < host.options.benchRuns; ++run) {
         std::u16string error;
         const LARGE_INTEGER loaderStart = nowTicks();
@@ -607,23 +689,25 @@ int runBench(Host& host, const std::wstring& file) {
         }
         bestLoader = std::min(bestLoader, elapsedMs(loaderStart));
 
-        const LARGE_INTEGER viewerStart = nowTicks();
-        host.viewer = host.listLoadW(host.window, file.c_str(), 0);
-        bestListLoad = std::min(bestListLoad, elapsedMs(viewerStart));
-        if (host.viewer == nullptr || !pumpUntilLoaded(host)) {
+        double listLoad = 0;
+        const double viewer = openOnceMs(host, file, &listLoad);
+        if (viewer < 0) {
             printLine(L"mvhost: the viewer did not load the file");
             return 1;
         }
-        bestViewer = std::min(bestViewer, elapsedMs(viewerStart));
-        host.listCloseWindow(host.viewer);
-        host.viewer = nullptr;
+        bestListLoad = std::min(bestListLoad, listLoad);
+        bestViewer = std::min(bestViewer, viewer);
+        bestBare = std::min(bestBare, bareControlsMs());
     }
     wchar_t line[256];
     swprintf(line, 256,
              L"viewer: ListLoadW %.2f ms, load %.1f ms, CSV loader alone %.1f ms (best of %d)",
              bestListLoad, bestViewer, bestLoader, host.options.benchRuns);
     printLine(line);
-    swprintf(line, 256, L"BENCH job=viewer.listload ours=%.2f unit=ms", bestListLoad);
+    swprintf(line, 256, L"BENCH job=viewer.bare-controls ours=%.2f unit=ms", bestBare);
+    printLine(line);
+    swprintf(line, 256, L"BENCH job=viewer.listload ours=%.2f unit=ms peer.bare-controls=%.2f",
+             bestListLoad, bestBare);
     printLine(line);
     swprintf(line, 256, L"BENCH job=viewer.load-ratio ours=%.3f unit=x", bestViewer / bestLoader);
     printLine(line);
@@ -661,8 +745,9 @@ int wmain(int argc, wchar_t** argv) {
     ShowWindow(host.window, SW_SHOW);
     UpdateWindow(host.window);
     const std::wstring file = fullPath(host.options.file);
-    if (host.options.benchRuns > 0) {
-        const int status = runBench(host, file);
+    if (host.options.benchRuns > 0 || host.options.openRuns > 0) {
+        const int status =
+            host.options.benchRuns > 0 ? runBench(host, file) : runOpenBench(host, file);
         DestroyWindow(host.window);
         Gdiplus::GdiplusShutdown(gdiplusToken);
         return status;
