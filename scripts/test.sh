@@ -8,6 +8,24 @@ jobs=${MV_JOBS:-$(nproc)}
 
 "$root/scripts/install-deps.sh"
 
+# MV_STRESS=1 keeps every core busy for the whole run (a busy loop per core, stopped on exit),
+# so tests that would depend on the machine's speed show it.
+stress_pids=()
+stop_stress() {
+  for pid in "${stress_pids[@]}"; do
+    kill "$pid" >/dev/null 2>&1 || true
+  done
+  stress_pids=()
+}
+if [ "${MV_STRESS:-0}" = "1" ]; then
+  for _ in $(seq "$(nproc)"); do
+    bash -c 'while :; do :; done' &
+    stress_pids+=($!)
+  done
+  trap stop_stress EXIT
+  echo "test: MV_STRESS=1, ${#stress_pids[@]} busy loops running"
+fi
+
 cmake --preset native >/dev/null
 cmake --build --preset native -j "$jobs"
 cmake --preset windows >/dev/null
@@ -26,6 +44,7 @@ start_private_display
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
   stop_private_display
+  stop_stress
 }
 trap cleanup EXIT
 if [ ! -f "$WINEPREFIX/system.reg" ]; then

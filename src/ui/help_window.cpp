@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace mv {
 namespace {
@@ -79,6 +80,75 @@ bool registerHelpClass() {
     return RegisterClassW(&windowClass) != 0;
 }
 
+// The help window's outer size for its text: every line unwrapped beside the edit's margins and
+// its scroll bar, within the work area of the monitor it opens on, centred over the owner.
+RECT helpWindowRect(HWND help, HWND owner, const std::u16string& text) {
+    auto font = reinterpret_cast<HFONT>(GetWindowLongPtrW(help, GWLP_USERDATA));
+    HWND edit = GetDlgItem(help, kHelpEditId);
+    int widest = 0;
+    int lines = 0;
+    int lineHeight = 16;
+    {
+        HDC dc = GetDC(help);
+        HGDIOBJ previous = SelectObject(dc, font != nullptr ? static_cast<HGDIOBJ>(font)
+                                                            : GetStockObject(SYSTEM_FIXED_FONT));
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        lineHeight = metrics.tmHeight;
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t end = text.find(u'\n', start);
+            if (end == std::u16string::npos) {
+                end = text.size();
+            }
+            std::u16string_view line(text.data() + start, end - start);
+            if (!line.empty() && line.back() == u'\r') {
+                line.remove_suffix(1);
+            }
+            SIZE size{};
+            if (!line.empty() &&
+                GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(line.data()),
+                                      static_cast<int>(line.size()), &size)) {
+                widest = std::max(widest, static_cast<int>(size.cx));
+            }
+            ++lines;
+            start = end + 1;
+        }
+        SelectObject(dc, previous);
+        ReleaseDC(help, dc);
+    }
+    const LRESULT margins = edit != nullptr ? SendMessageW(edit, EM_GETMARGINS, 0, 0) : 0;
+    // The edit's own margins and border, its scroll bar, a character of air, the window margin.
+    const int clientWidth = widest + LOWORD(margins) + HIWORD(margins) +
+                            GetSystemMetrics(SM_CXVSCROLL) + lineHeight + 2 * kHelpMargin + 4;
+    const int clientHeight = (lines + 1) * lineHeight + 2 * kHelpMargin + 4;
+    RECT frame{0, 0, clientWidth, clientHeight};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(help, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(help, GWL_EXSTYLE)));
+
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (GetMonitorInfoW(
+            MonitorFromWindow(owner != nullptr ? owner : help, MONITOR_DEFAULTTONEAREST),
+            &monitor)) {
+        work = monitor.rcWork;
+    }
+    const int width = std::min(static_cast<int>(frame.right - frame.left),
+                               static_cast<int>(work.right - work.left));
+    const int height = std::min(static_cast<int>(frame.bottom - frame.top),
+                                static_cast<int>(work.bottom - work.top));
+    RECT ownerRect = work;
+    if (owner != nullptr) {
+        GetWindowRect(owner, &ownerRect);
+    }
+    int x = ownerRect.left + (ownerRect.right - ownerRect.left - width) / 2;
+    int y = ownerRect.top + (ownerRect.bottom - ownerRect.top - height) / 2;
+    x = std::clamp(x, static_cast<int>(work.left), static_cast<int>(work.right) - width);
+    y = std::clamp(y, static_cast<int>(work.top), static_cast<int>(work.bottom) - height);
+    return RECT{x, y, x + width, y + height};
+}
+
 } // namespace
 
 void showHelp(ViewerState& state) {
@@ -86,23 +156,22 @@ void showHelp(ViewerState& state) {
         return;
     }
     HWND owner = GetAncestor(state.hwnd, GA_ROOT);
-    const int width = scalePx(520, state.dpi);
-    const int height = scalePx(480, state.dpi);
-    RECT ownerRect{};
-    if (owner != nullptr) {
-        GetWindowRect(owner, &ownerRect);
-    }
-    const int x = ownerRect.left + (ownerRect.right - ownerRect.left - width) / 2;
-    const int y = ownerRect.top + (ownerRect.bottom - ownerRect.top - height) / 2;
     const std::u16string text = helpText();
     const std::u16string title = helpTitle();
     if (owner != nullptr) {
         EnableWindow(owner, FALSE);
     }
-    HWND help =
-        CreateWindowExW(WS_EX_DLGMODALFRAME, kHelpClass, wide(title),
-                        WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, x, y, width, height, owner,
-                        nullptr, GetModuleHandleW(nullptr), const_cast<wchar_t*>(wide(text)));
+    // Made hidden at a provisional size, then sized from its text and shown.
+    HWND help = CreateWindowExW(WS_EX_DLGMODALFRAME, kHelpClass, wide(title),
+                                WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, scalePx(520, state.dpi),
+                                scalePx(480, state.dpi), owner, nullptr, GetModuleHandleW(nullptr),
+                                const_cast<wchar_t*>(wide(text)));
+    if (help != nullptr) {
+        const RECT placed = helpWindowRect(help, owner, text);
+        SetWindowPos(help, nullptr, placed.left, placed.top, placed.right - placed.left,
+                     placed.bottom - placed.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        ShowWindow(help, SW_SHOW);
+    }
     if (help != nullptr) {
         MSG message{};
         while (IsWindow(help) && GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -424,7 +424,9 @@ struct OpenViewer {
         lister.keys.clear();
         lister.keyData.clear();
         SetForegroundWindow(lister.hwnd);
+        createdFrom = GetTickCount64();
         viewer = plugin().listLoadW(lister.hwnd, path.c_str(), showFlags);
+        createdBy = GetTickCount64();
     }
     ~OpenViewer() {
         if (IsWindow(viewer)) {
@@ -439,6 +441,10 @@ struct OpenViewer {
 
     ListerWindow& lister;
     HWND viewer = nullptr;
+    // The tick counts around ListLoadW: the viewer's own clock started between the two, so a
+    // rule about the time since creation is checked against the time that actually passed.
+    ULONGLONG createdFrom = 0;
+    ULONGLONG createdBy = 0;
 };
 
 } // namespace mv::uitest

@@ -8,6 +8,7 @@
 
 #include <psapi.h>
 
+#include <algorithm>
 #include <string>
 
 using namespace mv::uitest;
@@ -123,11 +124,21 @@ TEST_F(ViewerShell, KeysGoBackToListerOnlyAsAllowed) {
     HWND grid = open.grid();
     SetFocus(grid);
     // Within 500 ms of creation nothing is passed: the key that opened Lister is not seen twice.
+    // A busy machine may take longer than that to load, so the rule is checked for the time
+    // the key was actually pressed at.
+    const ULONGLONG pressedFrom = GetTickCount64();
     pressKey(grid, VK_ESCAPE);
+    const ULONGLONG pressedBy = GetTickCount64();
     pumpFor(20);
-    EXPECT_TRUE(open.lister.keys.empty());
+    if (pressedBy < open.createdFrom + 500) {
+        EXPECT_TRUE(open.lister.keys.empty());
+    } else if (pressedFrom >= open.createdBy + 500) {
+        EXPECT_EQ(open.lister.keys.size(), 1u);
+    }
+    open.lister.keys.clear();
+    open.lister.keyData.clear();
 
-    pumpFor(550);
+    pumpUntil([&] { return GetTickCount64() >= open.createdBy + 520; });
     SetFocus(grid);
     pressKey(grid, VK_ESCAPE);
     pressKey(grid, VK_F3);
@@ -385,12 +396,17 @@ struct HelpProbe {
         probe->title = windowText(help);
         probe->ownerDisabled = !IsWindowEnabled(GetWindow(help, GW_OWNER));
         probe->text = windowText(GetDlgItem(help, 1));
+        probe->shownLines =
+            static_cast<int>(SendMessageW(GetDlgItem(help, 1), EM_GETLINECOUNT, 0, 0));
+        GetWindowRect(help, &probe->rect);
         PostMessageW(help, WM_KEYDOWN, VK_ESCAPE, keyLParam(VK_ESCAPE));
     }
     bool seen = false;
     bool ownerDisabled = false;
     std::wstring title;
     std::wstring text;
+    int shownLines = 0; // lines of the edit control, wrapped ones counted
+    RECT rect{};
 };
 
 TEST_F(ViewerShell, F1OpensTheHelpOverListerAndEscapeClosesIt) {
@@ -406,6 +422,15 @@ TEST_F(ViewerShell, F1OpensTheHelpOverListerAndEscapeClosesIt) {
     EXPECT_EQ(probe.title, L"mirovel 1.1.0 - Keyboard Shortcuts");
     EXPECT_TRUE(probe.ownerDisabled);
     EXPECT_EQ(probe.text.rfind(L"GRID\r\n", 0), 0u);
+    // Sized from its text: no entry wraps into the key column, and it fits on the screen.
+    const int textLines =
+        1 + static_cast<int>(std::count(probe.text.begin(), probe.text.end(), L'\n'));
+    EXPECT_EQ(probe.shownLines, textLines);
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_GE(probe.rect.left, work.left);
+    EXPECT_LE(probe.rect.right, work.right);
+    EXPECT_LE(probe.rect.bottom - probe.rect.top, work.bottom - work.top);
     EXPECT_EQ(FindWindowW(L"MirovelHelpDialog", nullptr), nullptr);
     EXPECT_TRUE(IsWindowEnabled(open.lister.hwnd));
     EXPECT_TRUE(open.lister.keys.empty()); // F1 is the viewer's own key
