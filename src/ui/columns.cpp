@@ -15,7 +15,6 @@
 #include "ui/outline_view.h"
 #include "ui/status_bar.h"
 #include "ui/viewer_state.h"
-#include "ui/viewer_window.h"
 
 #include <commctrl.h>
 

@@ -12,6 +12,7 @@
 #include "ui/edit_commands.h"
 #include "ui/filter_row.h"
 #include "ui/font_dialog.h"
+#include "ui/grid.h"
 #include "ui/outline_view.h"
 #include "ui/part_menu.h"
 #include "ui/save_changes.h"
@@ -20,7 +21,6 @@
 #include "ui/theme.h"
 #include "ui/value_pane.h"
 #include "ui/viewer_state.h"
-#include "ui/viewer_window.h"
 
 #include <memory>
 

@@ -8,7 +8,7 @@
 #include "ui/cell_text.h"
 #include "ui/clipboard.h"
 #include "ui/grid.h"
-#include "ui/keys.h"
+#include "ui/lister_keys.h"
 #include "ui/viewer_state.h"
 
 #include <commctrl.h>

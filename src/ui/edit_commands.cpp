@@ -10,11 +10,10 @@
 #include "ui/commands.h"
 #include "ui/filter_row.h"
 #include "ui/grid.h"
-#include "ui/keys.h"
+#include "ui/lister_keys.h"
 #include "ui/load.h"
 #include "ui/status_bar.h"
 #include "ui/viewer_state.h"
-#include "ui/viewer_window.h"
 #include "ui/wide.h"
 
 #include <commctrl.h>

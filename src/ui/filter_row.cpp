@@ -10,12 +10,11 @@
 #include "ui/fonts.h"
 #include "ui/gdi.h"
 #include "ui/grid.h"
-#include "ui/keys.h"
 #include "ui/layout.h"
+#include "ui/lister_keys.h"
 #include "ui/outline_view.h"
 #include "ui/status_bar.h"
 #include "ui/viewer_state.h"
-#include "ui/viewer_window.h"
 
 #include <commctrl.h>
 #include <windowsx.h>

@@ -9,7 +9,6 @@
 #include "ui/status_bar.h"
 #include "ui/value_pane.h"
 #include "ui/viewer_state.h"
-#include "ui/viewer_window.h"
 
 #include <algorithm>
 #include <string>
@@ -155,6 +154,12 @@ int32_t findRowByPrefix(const ViewerState& state, int32_t startRow, std::u16stri
         }
     }
     return -1;
+}
+
+void setCurrentCell(ViewerState& state, int32_t row, int32_t column) {
+    state.currentRow = row;
+    state.currentColumn = column;
+    refreshValuePane(state);
 }
 
 bool moveCurrentCell(ViewerState& state, WPARAM key) {

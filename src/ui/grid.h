@@ -25,6 +25,8 @@ void fillGridDispInfo(const ViewerState& state, NMLVDISPINFOW& info);
 // Type-ahead: the next visible row (cyclic, from `startRow`) whose first data column starts
 // with `prefix`, ignoring case; -1 when none.
 int32_t findRowByPrefix(const ViewerState& state, int32_t startRow, std::u16string_view prefix);
+// Stores the current cell and refreshes the value pane; neither selects nor scrolls.
+void setCurrentCell(ViewerState& state, int32_t row, int32_t column);
 // Arrow keys (with Ctrl: to the first or last row or column); true when handled.
 bool moveCurrentCell(ViewerState& state, WPARAM key);
 // After a committed cell edit, an inserted or deleted row, or a save.

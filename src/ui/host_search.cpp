@@ -8,7 +8,6 @@
 #include "ui/status_bar.h"
 #include "ui/tab_strip.h"
 #include "ui/viewer_state.h"
-#include "ui/viewer_window.h"
 
 #include <climits>
 #include <string>

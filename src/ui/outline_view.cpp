@@ -14,7 +14,6 @@
 #include "ui/grid.h"
 #include "ui/status_bar.h"
 #include "ui/viewer_state.h"
-#include "ui/viewer_window.h"
 #include "xml/xml_document.h"
 
 #include <commctrl.h>

@@ -18,6 +18,7 @@
 #include "ui/keys.h"
 #include "ui/layout.h"
 #include "ui/links.h"
+#include "ui/lister_keys.h"
 #include "ui/load.h"
 #include "ui/part_menu.h"
 #include "ui/save_changes.h"
@@ -649,17 +650,6 @@ HWND createViewer(HWND parent, std::u16string_view path, int showFlags) {
     state.keysBlockedUntil = GetTickCount64() + 500;
     SetTimer(window, TIMER_START_LOAD, 1, nullptr);
     return window;
-}
-
-void setCurrentCell(ViewerState& state, int32_t row, int32_t column) {
-    state.currentRow = row;
-    state.currentColumn = column;
-    refreshValuePane(state);
-}
-
-void showErrorBox(HWND owner, std::u16string_view sentence) {
-    const std::u16string text(sentence);
-    MessageBoxW(owner, wide(text), L"mirovel", MB_OK | MB_ICONERROR);
 }
 
 } // namespace mv

@@ -17,10 +17,4 @@ constexpr int LISTER_FORCE_SHOW = 0x10;
 // when the window cannot be created.
 HWND createViewer(HWND parent, std::u16string_view path, int showFlags);
 
-// Stores the current cell and refreshes the value pane; neither selects nor scrolls.
-void setCurrentCell(ViewerState& state, int32_t row, int32_t column);
-
-// The viewer's error box: the sentence, titled "mirovel", with the error icon.
-void showErrorBox(HWND owner, std::u16string_view sentence);
-
 } // namespace mv

@@ -81,6 +81,54 @@ TEST(IncludeRules, EachLayerIncludesOnlyTheLayersBelowIt) {
     EXPECT_TRUE(offenders.empty()) << ::testing::PrintToString(offenders);
 }
 
+// Inside the viewer: the state and helpers at the bottom, the views above them, the commands
+// that menus and keys share above the views, the window on top. A file not listed is a view.
+int uiLevel(const std::string& name) {
+    static const std::set<std::string> base = {
+        "viewer_state", "gdi",       "dpi",        "wide",        "document",
+        "message_box",  "clipboard", "text_width", "lister_keys", "loader_thread"};
+    static const std::set<std::string> commands = {
+        "commands",  "keys",          "load",        "host_search",   "context_menu",
+        "part_menu", "copy_commands", "font_dialog", "edit_commands", "save_changes"};
+    if (base.count(name) != 0) {
+        return 0;
+    }
+    if (commands.count(name) != 0) {
+        return 2;
+    }
+    return name == "viewer_window" ? 3 : 1;
+}
+
+TEST(IncludeRules, TheViewerIncludesOnlyDownwards) {
+    const fs::path ui = fs::path(MV_SOURCE_DIR) / "src" / "ui";
+    std::error_code ec;
+    if (!fs::is_directory(ui, ec)) {
+        GTEST_SKIP() << "the source tree is not reachable from here";
+    }
+    const char* const levels[] = {"base", "view", "command", "window"};
+    const std::regex include(R"(^\s*#\s*include\s*"ui/([a-z0-9_]+)\.h")");
+    std::vector<std::string> offenders;
+    for (const auto& entry : fs::directory_iterator(ui)) {
+        if (!entry.is_regular_file() || !isSource(entry.path())) {
+            continue;
+        }
+        const std::string name = entry.path().stem().string();
+        std::ifstream in(entry.path());
+        std::string line;
+        std::smatch match;
+        while (std::getline(in, line)) {
+            if (std::regex_search(line, match, include) && uiLevel(match[1]) > uiLevel(name)) {
+                offenders.push_back(entry.path().filename().string() + " (" +
+                                    levels[uiLevel(name)] + ") includes ui/" +
+                                    std::string(match[1]) + ".h (" + levels[uiLevel(match[1])] +
+                                    ")");
+            }
+        }
+    }
+    EXPECT_TRUE(offenders.empty()) << "move the code down, or name a new file's level in uiLevel: "
+                                   << ::testing::PrintToString(offenders);
+}
+
 TEST(IncludeRules, WindowsHeaderOnlyInWindowsLayers) {
     const fs::path root(MV_SOURCE_DIR);
     std::error_code ec;

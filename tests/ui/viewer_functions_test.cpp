@@ -1,6 +1,7 @@
 // The viewer's own functions, linked into the test: the reload commands and the settings they
 // write, a failed reload that keeps the document, the default tab, layout and DPI scaling.
 #include "failing_new.h"
+#include "ui/grid.h"
 #include "ui_harness.h"
 
 #include "config/settings_store.h"
