@@ -13,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <malloc.h>
 #include <random>
 #include <string>
 
@@ -134,6 +133,9 @@ uint64_t memchrRecords(const std::string& path) {
 // The Rust csv crate's record reader, built once from Debian's packaged crate sources
 // (librust-csv-dev) without network access; empty when that is not possible here.
 std::string rustCsvTool() {
+#ifdef _WIN32
+    return ""; // a Windows program has no cargo to build it with
+#endif
     const char* given = std::getenv("MV_RUST_CSV_COUNT");
     if (given != nullptr && *given != 0) {
         return std::filesystem::exists(given) ? given : "";
@@ -204,7 +206,7 @@ void loadJob(const char* job, const std::string& path, bool tab, bool withParse)
     mv::CsvOptions options;
     double peak = 0;
     const double seconds = bestSeconds(2, [&] {
-        malloc_trim(0);
+        mv::bench::releaseFreedMemory();
         mv::bench::resetPeak();
         std::u16string error;
         auto model = mv::loadCsvDocument(path16, 0, options, mv::DecodeOptions{}, error);

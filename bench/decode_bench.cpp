@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <malloc.h>
 #include <random>
 #include <string>
 
@@ -101,8 +100,8 @@ void decodeJob(const char* job, const std::string& input) {
         const std::u16string text = mv::decodeText(input.data(), input.size(), options, encoding);
         units = text.size();
     };
-    malloc_trim(0);
-    mallopt(M_MMAP_MAX, 65536);
+    mv::bench::releaseFreedMemory();
+    mv::bench::mapLargeBlocks(true);
     mv::bench::resetPeak();
     const uint64_t baseline = mv::bench::peakBytes();
     const double cold = bestSeconds(1, run);
@@ -110,7 +109,7 @@ void decodeJob(const char* job, const std::string& input) {
         static_cast<double>(mv::bench::peakBytes() - baseline) / static_cast<double>(input.size());
     // Freed buffers now stay with the allocator, so that the warm runs measure the decoder
     // rather than the kernel's first-touch page faults.
-    mallopt(M_MMAP_MAX, 0);
+    mv::bench::mapLargeBlocks(false);
     run();
     const double ours = bestSeconds(3, run);
     std::string copy(input.size(), '\0');
@@ -124,6 +123,7 @@ void decodeJob(const char* job, const std::string& input) {
     report(job, mb / ours, "MB/s", {{"memcpy", mb / peer}}, peak);
 }
 
+#ifndef _WIN32
 void readJob(size_t size) {
     const std::string path = mv::bench::dataDir() + "/cached-read.bin";
     std::error_code ec;
@@ -143,14 +143,14 @@ void readJob(size_t size) {
     }
     const std::u16string widePath = mv::platform::fromUtf8(path);
     bool ok = true;
-    malloc_trim(0);
-    mallopt(M_MMAP_MAX, 65536);
+    mv::bench::releaseFreedMemory();
+    mv::bench::mapLargeBlocks(true);
     const double cold = bestSeconds(1, [&] {
         std::string bytes;
         std::u16string error;
         ok = mv::readWholeFile(widePath, 0, bytes, error) && bytes.size() == size;
     });
-    mallopt(M_MMAP_MAX, 0);
+    mv::bench::mapLargeBlocks(false);
     const double ours = bestSeconds(4, [&] {
         std::string bytes;
         std::u16string error;
@@ -164,17 +164,20 @@ void readJob(size_t size) {
     std::printf("%-28s cold %.2f MB/s\n", "read.cached-1g", mb / cold);
     report("read.cached-1g", mb / ours, "MB/s", {{"cat", mb / peer}});
 }
+#endif
 
 } // namespace
 
 int main() {
     // Freed memory is not given back to the system between runs (see decodeJob).
-    mallopt(M_TRIM_THRESHOLD, INT32_MAX);
+    mv::bench::keepFreedMemory();
     const size_t size = scaled(256.0 * 1024 * 1024);
     decodeJob("decode.utf8-ascii", asciiHeavyUtf8(size));
     decodeJob("decode.utf8-mixed", mixedUtf8(size));
     decodeJob("decode.utf16le", utf16le(size));
     decodeJob("decode.cp1252", cp1252(size));
-    readJob(scaled(1024.0 * 1024 * 1024));
+#ifndef _WIN32
+    readJob(scaled(1024.0 * 1024 * 1024)); // beside cat, which a Windows program cannot run
+#endif
     return 0;
 }

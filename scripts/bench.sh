@@ -30,6 +30,8 @@ for program in build/bench/bench/*_bench; do
   echo "== $(basename "$program")"
   "$program" || status=1
 done
+# The same sorting, filtering and code-page jobs as Windows programs under Wine (<job>-win).
+bash "$root/scripts/windows_bench.sh" || status=1
 # The viewer itself runs under Wine (viewer.listload, viewer.load-ratio).
 echo "== viewer (Wine)"
 bash "$root/scripts/viewer_bench.sh" || status=1

@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace mv::bench {
 
@@ -51,17 +54,29 @@ bool readFile(const std::string& path, std::string& bytes) {
     return true;
 }
 
+// The Windows programs measure time only: peak memory is the native programs' figure.
 uint64_t peakBytes() {
+#ifdef _WIN32
+    return 0;
+#else
     return statusBytes("VmHWM:");
+#endif
 }
 
 void resetPeak() {
+#ifndef _WIN32
     // Writing 5 to clear_refs resets VmHWM to the current resident size.
     std::ofstream clear("/proc/self/clear_refs");
     clear << "5";
+#endif
 }
 
 double peakOfLoadInChild(const std::string& path, size_t fileSize) {
+#ifdef _WIN32
+    (void)path;
+    (void)fileSize;
+    return -1;
+#else
     const std::string command =
         "'" + std::filesystem::read_symlink("/proc/self/exe").string() + "' --peak '" + path + "'";
     FILE* child = popen(command.c_str(), "r");
@@ -75,6 +90,7 @@ double peakOfLoadInChild(const std::string& path, size_t fileSize) {
         return -1;
     }
     return static_cast<double>(bytes) / static_cast<double>(fileSize);
+#endif
 }
 
 int printPeakOf(const std::function<bool()>& load) {
@@ -86,8 +102,34 @@ int printPeakOf(const std::function<bool()>& load) {
     return loaded ? 0 : 1;
 }
 
-void report(const std::string& job, double ours, const std::string& unit,
+void releaseFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+void mapLargeBlocks(bool fresh) {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_MAX, fresh ? 65536 : 0);
+#else
+    (void)fresh;
+#endif
+}
+
+void keepFreedMemory() {
+#ifdef __GLIBC__
+    mallopt(M_TRIM_THRESHOLD, INT32_MAX);
+#endif
+}
+
+void report(const std::string& name, double ours, const std::string& unit,
             const std::vector<std::pair<std::string, double>>& peers, double peakRatio) {
+#ifdef _WIN32
+    // The same job as a Windows program (under Wine), beside the native line of the same name.
+    const std::string job = name + "-win";
+#else
+    const std::string& job = name;
+#endif
     std::printf("%-28s %12.2f %-6s", job.c_str(), ours, unit.c_str());
     for (const auto& [name, value] : peers) {
         std::printf("  %s %.2f", name.c_str(), value);

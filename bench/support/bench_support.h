@@ -33,19 +33,29 @@ template <typename Fn> double bestSeconds(int repeats, Fn&& fn) {
     return best;
 }
 
-// Peak resident memory of this process so far, in bytes (VmHWM); resetPeak starts a new window.
+// Peak resident memory of this process so far, in bytes (VmHWM; 0 in a Windows build);
+// resetPeak starts a new window.
 uint64_t peakBytes();
 void resetPeak();
 
-// Peak memory of one load as a multiple of `fileSize`, or -1: this program is run again as
+// Peak memory of one load as a multiple of `fileSize`, or -1 (always in a Windows build): this
+// program is run again as
 // `PROGRAM --peak FILE`, whose main hands the load to printPeakOf. A child of its own, since
 // in this process the allocator would serve a small load from memory it already holds.
 double peakOfLoadInChild(const std::string& path, size_t fileSize);
 // The child's side: runs `load` once and prints the growth of the peak resident size.
 int printPeakOf(const std::function<bool()>& load);
 
+// The C library's allocator knobs that the programs set between runs (nothing in a Windows
+// build): give freed memory back to the system now; serve large blocks from fresh mappings or
+// not; keep freed memory instead of giving it back.
+void releaseFreedMemory();
+void mapLargeBlocks(bool fresh);
+void keepFreedMemory();
+
 // Prints the human-readable row and the machine-readable BENCH line:
 // BENCH job=<name> ours=<n> unit=<u> [peer.<name>=<n> ...] [peak=<x>]
+// A Windows build of the program names its jobs <name>-win.
 void report(const std::string& job, double ours, const std::string& unit,
             const std::vector<std::pair<std::string, double>>& peers, double peakRatio = -1);
 

@@ -38,8 +38,9 @@ std::u16string toLower(std::u16string_view text);
 // negative, 0 or positive.
 int naturalCompare(std::u16string_view a, std::u16string_view b);
 // The natural compare over texts prepared once each, for sorting: appendNaturalKey appends the
-// prepared form of `text` (exactly as many units as the text) to `keys`, and naturalCompareKeys
-// of two prepared forms answers what naturalCompare answers of the two texts.
+// prepared form of `text` to `keys` (its length is what the call added: the text's own length in
+// the POSIX layer, the packed sort key of LCMapStringEx in the Win32 one), and
+// naturalCompareKeys of two prepared forms answers what naturalCompare answers of the two texts.
 void appendNaturalKey(std::u16string& keys, std::u16string_view text);
 int naturalCompareKeys(std::u16string_view a, std::u16string_view b);
 

@@ -340,10 +340,10 @@ bool CellTester::passes(std::u16string_view cell, std::u16string& scratch) const
 void SortKeys::add(std::u16string_view text) {
     Key key;
     key.textStart = static_cast<uint32_t>(texts_.size());
-    key.textLength = static_cast<uint32_t>(text.size());
     key.position = static_cast<uint32_t>(keys_.size());
     key.isNumber = parseNumber(text, key.value);
     platform::appendNaturalKey(texts_, text);
+    key.textLength = static_cast<uint32_t>(texts_.size() - key.textStart);
     keys_.push_back(key);
 }
 

@@ -21,10 +21,10 @@ int sign(int x) {
 int compareThroughKeys(std::u16string_view a, std::u16string_view b) {
     std::u16string keys;
     platform::appendNaturalKey(keys, a);
+    const size_t first = keys.size();
     platform::appendNaturalKey(keys, b);
-    EXPECT_EQ(keys.size(), a.size() + b.size());
     const std::u16string_view all(keys);
-    return platform::naturalCompareKeys(all.substr(0, a.size()), all.substr(a.size()));
+    return platform::naturalCompareKeys(all.substr(0, first), all.substr(first));
 }
 
 // Units that exercise every branch: ASCII letters of both cases, digits and zeros, and beyond
@@ -87,6 +87,42 @@ TEST(NaturalCompare, FastPathsAgreeWithTheGeneralPath) {
         ASSERT_EQ(sign(platform::naturalCompare(b, a)), -fast) << "round " << round;
         ASSERT_EQ(fast, sign(platform::detail::naturalCompareGeneral(a, b))) << "round " << round;
 #endif
+    }
+}
+
+TEST(NaturalCompare, PreparedKeysOrderAsTheCompare) {
+    // Pairs where case, width, digit runs, accents, punctuation and length decide, and texts long
+    // enough for a sort key beyond the first buffer.
+    const std::u16string longA(400, u'q');
+    const std::u16string longB = longA + u"10";
+    const std::u16string longC = longA + u"9";
+    const std::pair<std::u16string, std::u16string> pairs[] = {
+        {u"item9", u"item10"},
+        {u"A10", u"a2"},
+        {u"abc", u"ABC"},
+        {u"a", u"a\u00e9"},
+        {u"\uff21b1", u"Ab01"},
+        {u"1.5", u"1.10"},
+        {u"x-y", u"xy"},
+        {u"x y", u"xy"},
+        {u"", u"a"},
+        {u"", u""},
+        {u"0", u""},
+        {u"12", u"012"},
+        {u"e", u"\u00e9"},
+        {u"\u0436", u"z"},
+        {u"Zebra", u"apple"},
+        {u"file", u"file1"},
+        {u"1\u3000", u"1 "},
+        {longB, longC},
+        {longA, longB},
+        {longA + u"\u00e9", longA + u"e"},
+    };
+    for (const auto& [a, b] : pairs) {
+        EXPECT_EQ(sign(compareThroughKeys(a, b)), sign(platform::naturalCompare(a, b)))
+            << a.size() << " " << b.size();
+        EXPECT_EQ(sign(compareThroughKeys(b, a)), sign(platform::naturalCompare(b, a)))
+            << a.size() << " " << b.size();
     }
 }
 

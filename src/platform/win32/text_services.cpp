@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cwctype>
+#include <vector>
 #include <windows.h>
 
 namespace mv::platform {
@@ -40,13 +41,52 @@ int naturalCompare(std::u16string_view a, std::u16string_view b) {
     return result - CSTR_EQUAL;
 }
 
-// CompareStringEx decides every comparison itself, so the prepared form is the text.
+// The sort key of LCMapStringEx with the flags of the natural compare: bytes that, compared as
+// bytes, order as CompareStringEx orders the texts. They are packed two to a unit, the first
+// byte high, so that comparing the units compares the bytes (an odd last byte is padded with a
+// zero, which no key byte but the dropped terminator is). One call per cell replaces one
+// CompareStringEx call per comparison of a sort.
 void appendNaturalKey(std::u16string& keys, std::u16string_view text) {
-    keys += text;
+    if (text.empty()) {
+        // LCMapStringEx refuses the empty text; its key is that of a text whose every weight is
+        // ignorable: the four level separators alone, equal to those texts as CompareStringEx
+        // finds it.
+        keys += u"\u0101\u0101";
+        return;
+    }
+    const int length = static_cast<int>(std::min<size_t>(text.size(), INT_MAX));
+    unsigned char stack[512];
+    std::vector<unsigned char> heap;
+    unsigned char* key = stack;
+    int bytes =
+        LCMapStringEx(LOCALE_NAME_USER_DEFAULT, LCMAP_SORTKEY | NaturalFlags, detail::wide(text),
+                      length, reinterpret_cast<LPWSTR>(stack), sizeof stack, nullptr, nullptr, 0);
+    if (bytes == 0 && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+        bytes = LCMapStringEx(LOCALE_NAME_USER_DEFAULT, LCMAP_SORTKEY | NaturalFlags,
+                              detail::wide(text), length, nullptr, 0, nullptr, nullptr, 0);
+        if (bytes > 0) {
+            heap.resize(static_cast<size_t>(bytes));
+            key = heap.data();
+            bytes = LCMapStringEx(LOCALE_NAME_USER_DEFAULT, LCMAP_SORTKEY | NaturalFlags,
+                                  detail::wide(text), length, reinterpret_cast<LPWSTR>(key), bytes,
+                                  nullptr, nullptr, 0);
+        }
+    }
+    if (bytes <= 0) {
+        // Only invalid arguments fail; the units themselves are then the key.
+        keys += text;
+        return;
+    }
+    const auto used = static_cast<size_t>(bytes - 1); // without the terminating zero
+    for (size_t i = 0; i < used; i += 2) {
+        const unsigned low = i + 1 < used ? key[i + 1] : 0;
+        keys += static_cast<char16_t>((key[i] << 8) | low);
+    }
 }
 
 int naturalCompareKeys(std::u16string_view a, std::u16string_view b) {
-    return naturalCompare(a, b);
+    const int result = a.compare(b);
+    return result < 0 ? -1 : (result > 0 ? 1 : 0);
 }
 
 bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
