@@ -25,6 +25,31 @@ void trackLeave(HWND window) {
     TrackMouseEvent(&track);
 }
 
+void paintDarkTabs(const ViewerState& state, HWND window) {
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(window, &paint);
+    if (dc != nullptr) {
+        RECT client{};
+        GetClientRect(window, &client);
+        BrushOwner brush(CreateSolidBrush(state.colors[ThemeSlot::HeaderBack]));
+        FillRect(dc, &client, brush.get());
+        const int items = TabCtrl_GetItemCount(window);
+        for (int index = 0; index < items; ++index) {
+            DRAWITEMSTRUCT item{};
+            item.CtlType = ODT_TAB;
+            item.CtlID = ID_TABS;
+            item.itemID = static_cast<UINT>(index);
+            item.itemAction = ODA_DRAWENTIRE;
+            item.hwndItem = window;
+            item.hDC = dc;
+            if (TabCtrl_GetItemRect(window, index, &item.rcItem)) {
+                drawTabItem(state, item);
+            }
+        }
+    }
+    EndPaint(window, &paint);
+}
+
 LRESULT tabMessage(ViewerState& state, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_ERASEBKGND: {
@@ -34,6 +59,14 @@ LRESULT tabMessage(ViewerState& state, HWND window, UINT message, WPARAM wParam,
         FillRect(reinterpret_cast<HDC>(wParam), &client, brush.get());
         return 1;
     }
+    case WM_PAINT:
+        if (state.colors.dark) {
+            // The tab control frames its owner-drawn items in the system's light colours; a
+            // dark theme paints the strip itself, each item as WM_DRAWITEM would.
+            paintDarkTabs(state, window);
+            return 0;
+        }
+        break;
     case WM_MOUSEMOVE: {
         TCHITTESTINFO hit{};
         hit.pt = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};

@@ -46,7 +46,7 @@ TEST_F(ThemeTest, TheCurrentCellShowsTheThemesColour) {
 }
 
 // No bright system colours in a dark theme: the grid lines (the list view's and those around
-// the aligned numbers), the header right of its last item and the status bar.
+// the aligned numbers), the header right of its last item, the status bar and the tabs.
 TEST_F(ThemeTest, DarkThemesDrawTheirChromeInTheThemesColours) {
     for (int index = 2; index < 5; ++index) {
         const mv::ThemeDef& row = mv::themeAt(index);
@@ -80,6 +80,17 @@ TEST_F(ThemeTest, DarkThemesDrawTheirChromeInTheThemesColours) {
         EXPECT_EQ(pixelAt(status, bar.right - 3, bar.bottom / 2), row[mv::ThemeSlot::HeaderBack])
             << name;
         EXPECT_EQ(statusText(view.viewer, 3), L" Rows: 3/3") << name;
+
+        // The Source tab, not selected, has no light frame round its header-coloured face.
+        HWND tabs = child(view.viewer, kTabsId);
+        RECT item{};
+        ASSERT_TRUE(TabCtrl_GetItemRect(tabs, 1, &item));
+        EXPECT_EQ(pixelAt(tabs, item.left, (item.top + item.bottom) / 2),
+                  row[mv::ThemeSlot::HeaderBack])
+            << name;
+        EXPECT_EQ(pixelAt(tabs, (item.left + item.right) / 2, item.top),
+                  row[mv::ThemeSlot::HeaderBack])
+            << name;
     }
 }
 
