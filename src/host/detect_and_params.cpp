@@ -1,6 +1,7 @@
 // The two host calls that need no viewer: the detect string and the default parameters.
 #include "config/settings_store.h"
 #include "host/lister_api.h"
+#include "ui/wide.h"
 
 #include <cstring>
 
@@ -8,8 +9,7 @@ namespace {
 
 // Converts a whole UTF-16 string with its terminator into the host's ANSI buffer.
 bool toAnsi(const char16_t* text, char* buffer, int length) {
-    return WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(text), -1, buffer,
-                               length, nullptr, nullptr) > 0;
+    return WideCharToMultiByte(CP_ACP, 0, mv::wide(text), -1, buffer, length, nullptr, nullptr) > 0;
 }
 
 // Every call keeps the plug-in INI path current and creates the template when it is missing.
@@ -47,7 +47,7 @@ extern "C" void WINAPI ListSetDefaultParams(mv::host::DefaultParams* params) {
         const int bytes = static_cast<int>(strnlen(params->defaultIniName, 260));
         if (bytes > 0 &&
             MultiByteToWideChar(CP_ACP, 0, params->defaultIniName, bytes, name, 259) > 0) {
-            mv::setHostIniPath(reinterpret_cast<const char16_t*>(name));
+            mv::setHostIniPath(mv::utf16(name));
         }
     } catch (...) {
         // Nothing may leave an export; the store simply keeps what it had.

@@ -4,6 +4,7 @@
 #include "ui/save_changes.h"
 #include "ui/viewer_state.h"
 #include "ui/viewer_window.h"
+#include "ui/wide.h"
 
 #include <windows.h>
 
@@ -21,14 +22,13 @@ std::u16string fromAnsi(const char* text) {
         return {};
     }
     std::u16string converted(static_cast<size_t>(length), u'\0');
-    MultiByteToWideChar(CP_ACP, 0, text, -1, reinterpret_cast<wchar_t*>(converted.data()), length);
+    MultiByteToWideChar(CP_ACP, 0, text, -1, mv::wide(converted.data()), length);
     converted.resize(static_cast<size_t>(length) - 1);
     return converted;
 }
 
 std::u16string fromWide(const wchar_t* text) {
-    return text == nullptr ? std::u16string()
-                           : std::u16string(reinterpret_cast<const char16_t*>(text));
+    return text == nullptr ? std::u16string() : std::u16string(mv::utf16(text));
 }
 
 HWND loadViewer(HWND parent, const std::u16string& path, int showFlags) {

@@ -15,6 +15,7 @@
 #include "ui/outline_view.h"
 #include "ui/status_bar.h"
 #include "ui/viewer_state.h"
+#include "ui/wide.h"
 
 #include <commctrl.h>
 
@@ -312,7 +313,7 @@ void buildColumns(ViewerState& state) {
         LVCOLUMNW item{};
         item.mask = LVCF_FMT | LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
         item.fmt = LVCFMT_LEFT;
-        item.pszText = reinterpret_cast<wchar_t*>(title.data());
+        item.pszText = wide(title.data());
         item.cx = static_cast<size_t>(column) < widths.size()
                       ? widths[static_cast<size_t>(column)]
                       : scalePx(DefaultColumnWidth, state.dpi);

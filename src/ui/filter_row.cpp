@@ -15,6 +15,7 @@
 #include "ui/outline_view.h"
 #include "ui/status_bar.h"
 #include "ui/viewer_state.h"
+#include "ui/wide.h"
 
 #include <commctrl.h>
 #include <windowsx.h>
@@ -36,7 +37,7 @@ std::u16string boxText(HWND box) {
         return {};
     }
     std::u16string text(static_cast<size_t>(length) + 1, u'\0');
-    const int copied = GetWindowTextW(box, reinterpret_cast<wchar_t*>(text.data()), length + 1);
+    const int copied = GetWindowTextW(box, wide(text.data()), length + 1);
     text.resize(copied > 0 ? static_cast<size_t>(copied) : 0);
     return text;
 }
@@ -279,7 +280,7 @@ void drawFilterHint(const ViewerState& state, HWND box) {
     SetTextColor(dc.get(), blendColor(state.colors[ThemeSlot::FilterText],
                                       state.colors[ThemeSlot::FilterBack], 128));
     SetBkMode(dc.get(), TRANSPARENT);
-    const auto* hint = reinterpret_cast<const wchar_t*>(state.filterHint.c_str());
+    const auto* hint = wide(state.filterHint);
     const int length = static_cast<int>(state.filterHint.size());
     SIZE size{};
     if (!GetTextExtentPoint32W(dc.get(), hint, length, &size) || size.cx > rect.right - rect.left) {

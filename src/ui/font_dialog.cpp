@@ -6,6 +6,7 @@
 #include "ui/fonts.h"
 #include "ui/layout.h"
 #include "ui/viewer_state.h"
+#include "ui/wide.h"
 
 #include <commdlg.h>
 
@@ -39,8 +40,7 @@ void chooseFont(ViewerState& state, bool source) {
         return;
     }
     ChosenFont chosen;
-    chosen.face.assign(reinterpret_cast<const char16_t*>(font.lfFaceName),
-                       wcsnlen(font.lfFaceName, LF_FACESIZE));
+    chosen.face.assign(utf16(font.lfFaceName), wcsnlen(font.lfFaceName, LF_FACESIZE));
     chosen.weight = font.lfWeight;
     chosen.pointSizeTenths = dialog.iPointSize;
     applyChosenFont(state, source, chosen);

@@ -9,6 +9,7 @@
 #include "ui/status_bar.h"
 #include "ui/value_pane.h"
 #include "ui/viewer_state.h"
+#include "ui/wide.h"
 
 #include <algorithm>
 #include <string>
@@ -128,8 +129,7 @@ void fillGridDispInfo(const ViewerState& state, NMLVDISPINFOW& info) {
         return;
     }
     const std::u16string text = gridCellText(state, info.item.iItem, info.item.iSubItem);
-    lstrcpynW(info.item.pszText, reinterpret_cast<const wchar_t*>(text.c_str()),
-              info.item.cchTextMax);
+    lstrcpynW(info.item.pszText, wide(text), info.item.cchTextMax);
 }
 
 int32_t findRowByPrefix(const ViewerState& state, int32_t startRow, std::u16string_view prefix) {
@@ -140,16 +140,15 @@ int32_t findRowByPrefix(const ViewerState& state, int32_t startRow, std::u16stri
     const int32_t limit = std::min(rows, MaxTypeAheadRows);
     const int32_t start = std::max(startRow, 0);
     const int prefixLength = static_cast<int>(prefix.size());
-    const auto* prefixText = reinterpret_cast<const wchar_t*>(prefix.data());
+    const auto* prefixText = wide(prefix.data());
     for (int32_t i = 0; i < limit; ++i) {
         const int32_t row = static_cast<int32_t>((static_cast<int64_t>(start) + i) % rows);
         const std::u16string text = gridCellText(state, row, state.firstDataColumn());
         if (text.size() < prefix.size()) {
             continue;
         }
-        if (CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE,
-                           reinterpret_cast<const wchar_t*>(text.data()), prefixLength, prefixText,
-                           prefixLength) == CSTR_EQUAL) {
+        if (CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, wide(text.data()), prefixLength,
+                           prefixText, prefixLength) == CSTR_EQUAL) {
             return row;
         }
     }
@@ -262,7 +261,7 @@ bool handleGridNotify(ViewerState& state, NMHDR& header, LRESULT& result) {
         const auto& find = reinterpret_cast<const NMLVFINDITEMW&>(header);
         result = -1;
         if ((find.lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) != 0 && find.lvfi.psz != nullptr) {
-            const std::u16string_view prefix(reinterpret_cast<const char16_t*>(find.lvfi.psz));
+            const std::u16string_view prefix(utf16(find.lvfi.psz));
             result = findRowByPrefix(state, find.iStart, prefix);
         }
         return true;

@@ -9,6 +9,7 @@
 #include "ui/gdi.h"
 #include "ui/grid.h"
 #include "ui/viewer_state.h"
+#include "ui/wide.h"
 
 #include <algorithm>
 #include <string>
@@ -18,8 +19,7 @@ namespace mv {
 namespace {
 
 void drawText(HDC dc, std::u16string_view text, RECT rect, UINT format) {
-    DrawTextW(dc, reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()),
-              &rect, format);
+    DrawTextW(dc, wide(text.data()), static_cast<int>(text.size()), &rect, format);
 }
 
 void fillRect(HDC dc, const RECT& rect, COLORREF color) {

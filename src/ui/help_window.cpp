@@ -4,6 +4,7 @@
 #include "config/help_text.h"
 
 #include "ui/dpi.h"
+#include "ui/gdi.h"
 #include "ui/viewer_state.h"
 #include "ui/wide.h"
 
@@ -17,22 +18,47 @@ namespace {
 const wchar_t* const kHelpClass = L"MirovelHelpDialog";
 constexpr int kHelpEditId = 1;
 constexpr int kHelpMargin = 8;
+constexpr int kHelpFontPoints = 12;
+
+// What the help window owns, from WM_NCCREATE to WM_NCDESTROY.
+struct HelpWindowState {
+    FontOwner font;
+};
+
+HelpWindowState* helpState(HWND window) {
+    return reinterpret_cast<HelpWindowState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+HFONT helpFont(HWND window) {
+    const HelpWindowState* state = helpState(window);
+    return state != nullptr ? state->font.get() : nullptr;
+}
 
 LRESULT CALLBACK helpProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     try {
         switch (message) {
+        case WM_NCCREATE:
+            SetWindowLongPtrW(window, GWLP_USERDATA,
+                              reinterpret_cast<LONG_PTR>(new HelpWindowState()));
+            break;
+        case WM_NCDESTROY:
+            delete helpState(window);
+            SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+            break;
         case WM_CREATE: {
             const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
             HWND edit = CreateWindowExW(
                 0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY, 0,
                 0, 10, 10, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kHelpEditId)),
                 GetModuleHandleW(nullptr), nullptr);
-            HFONT font = CreateFontW(-16, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                                     FIXED_PITCH | FF_MODERN, L"Consolas");
-            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(font));
+            if (HelpWindowState* state = helpState(window)) {
+                state->font.reset(CreateFontW(
+                    fontHeightPx(kHelpFontPoints, windowDpi(window)), 0, 0, 0, FW_NORMAL, FALSE,
+                    FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                    CLEARTYPE_QUALITY, FIXED_PITCH | FF_MODERN, L"Consolas"));
+            }
             if (edit != nullptr) {
-                SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+                SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(helpFont(window)), FALSE);
                 SetWindowTextW(edit, static_cast<const wchar_t*>(create->lpCreateParams));
             }
             return 0;
@@ -49,13 +75,6 @@ LRESULT CALLBACK helpProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         case WM_CLOSE:
             DestroyWindow(window);
             return 0;
-        case WM_DESTROY: {
-            auto font = reinterpret_cast<HFONT>(SetWindowLongPtrW(window, GWLP_USERDATA, 0));
-            if (font != nullptr) {
-                DeleteObject(font);
-            }
-            return 0;
-        }
         default:
             break;
         }
@@ -83,15 +102,16 @@ bool registerHelpClass() {
 // The help window's outer size for its text: every line unwrapped beside the edit's margins and
 // its scroll bar, within the work area of the monitor it opens on, centred over the owner.
 RECT helpWindowRect(HWND help, HWND owner, const std::u16string& text) {
-    auto font = reinterpret_cast<HFONT>(GetWindowLongPtrW(help, GWLP_USERDATA));
+    HFONT font = helpFont(help);
     HWND edit = GetDlgItem(help, kHelpEditId);
     int widest = 0;
     int lines = 0;
     int lineHeight = 16;
     {
-        HDC dc = GetDC(help);
-        HGDIOBJ previous = SelectObject(dc, font != nullptr ? static_cast<HGDIOBJ>(font)
-                                                            : GetStockObject(SYSTEM_FIXED_FONT));
+        WindowDC windowDc(help);
+        HDC dc = windowDc.get();
+        SelectGuard selected(dc, font != nullptr ? static_cast<HGDIOBJ>(font)
+                                                 : GetStockObject(SYSTEM_FIXED_FONT));
         TEXTMETRICW metrics{};
         GetTextMetricsW(dc, &metrics);
         lineHeight = metrics.tmHeight;
@@ -107,15 +127,12 @@ RECT helpWindowRect(HWND help, HWND owner, const std::u16string& text) {
             }
             SIZE size{};
             if (!line.empty() &&
-                GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(line.data()),
-                                      static_cast<int>(line.size()), &size)) {
+                GetTextExtentPoint32W(dc, wide(line), static_cast<int>(line.size()), &size)) {
                 widest = std::max(widest, static_cast<int>(size.cx));
             }
             ++lines;
             start = end + 1;
         }
-        SelectObject(dc, previous);
-        ReleaseDC(help, dc);
     }
     const LRESULT margins = edit != nullptr ? SendMessageW(edit, EM_GETMARGINS, 0, 0) : 0;
     // The edit's own margins and border, its scroll bar, a character of air, the window margin.

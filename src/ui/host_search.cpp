@@ -8,6 +8,7 @@
 #include "ui/status_bar.h"
 #include "ui/tab_strip.h"
 #include "ui/viewer_state.h"
+#include "ui/wide.h"
 
 #include <climits>
 #include <string>
@@ -25,8 +26,7 @@ bool isWordChar(char16_t c) {
 std::u16string lowered(std::u16string_view text) {
     std::u16string result(text);
     if (!result.empty()) {
-        CharLowerBuffW(reinterpret_cast<wchar_t*>(result.data()),
-                       static_cast<DWORD>(result.size()));
+        CharLowerBuffW(wide(result.data()), static_cast<DWORD>(result.size()));
     }
     return result;
 }

@@ -4,6 +4,7 @@
 #include "table/row_view.h"
 #include "ui/cell_text.h"
 #include "ui/viewer_state.h"
+#include "ui/wide.h"
 
 #include <shellapi.h>
 
@@ -52,8 +53,7 @@ void openLinkInCell(const ViewerState& state, int32_t visibleRow, int32_t gridCo
     if (link.empty()) {
         return;
     }
-    ShellExecuteW(nullptr, L"open", reinterpret_cast<const wchar_t*>(link.c_str()), nullptr,
-                  nullptr, SW_SHOW);
+    ShellExecuteW(nullptr, L"open", wide(link), nullptr, nullptr, SW_SHOW);
 }
 
 } // namespace mv

@@ -6,6 +6,7 @@
 #include "ui/commands.h"
 #include "ui/load.h"
 #include "ui/viewer_state.h"
+#include "ui/wide.h"
 
 #include <commctrl.h>
 
@@ -68,7 +69,7 @@ template <size_t N> void checkOnly(HMENU menu, const PartItem (&items)[N], int c
 
 int checkedEncoding(const ViewerState& state) {
     for (const PartItem& item : kEncodingItems) {
-        const std::u16string text(reinterpret_cast<const char16_t*>(item.text));
+        const std::u16string text(utf16(item.text));
         if (equalsAsciiNoCase(text, state.encodingName)) {
             return item.id;
         }

@@ -1,5 +1,6 @@
 // Text widths in one font: a table of advances for the common characters, the system otherwise.
 #include "ui/text_width.h"
+#include "ui/wide.h"
 
 namespace mv {
 namespace {
@@ -45,8 +46,7 @@ int systemTextWidth(HDC dc, std::u16string_view text) {
         return 0;
     }
     SIZE size{};
-    if (!GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(text.data()),
-                               static_cast<int>(text.size()), &size)) {
+    if (!GetTextExtentPoint32W(dc, wide(text.data()), static_cast<int>(text.size()), &size)) {
         return 0;
     }
     return size.cx;

@@ -6,6 +6,7 @@
 #include "ui/cell_text.h"
 #include "ui/layout.h"
 #include "ui/viewer_state.h"
+#include "ui/wide.h"
 
 #include <algorithm>
 
@@ -50,7 +51,7 @@ std::u16string paneText(HWND pane) {
         return {};
     }
     std::u16string text(static_cast<size_t>(length) + 1, u'\0');
-    const int copied = GetWindowTextW(pane, reinterpret_cast<wchar_t*>(text.data()), length + 1);
+    const int copied = GetWindowTextW(pane, wide(text.data()), length + 1);
     text.resize(copied > 0 ? static_cast<size_t>(copied) : 0);
     return text;
 }
@@ -64,7 +65,7 @@ void refreshValuePane(ViewerState& state) {
     const std::u16string text = detail::withCrLf(currentValue(state));
     // Setting an equal text would scroll the pane back to its top.
     if (paneText(state.valuePane) != text) {
-        SetWindowTextW(state.valuePane, reinterpret_cast<const wchar_t*>(text.c_str()));
+        SetWindowTextW(state.valuePane, wide(text));
     }
 }
 

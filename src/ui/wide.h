@@ -1,6 +1,8 @@
 // Between the viewer's UTF-16 strings and the wide-character Win32 API (both 16-bit units).
 #pragma once
 
+#include "platform/win32/wide.h"
+
 #include <windows.h>
 
 #include <string>
@@ -8,14 +10,11 @@
 
 namespace mv {
 
-static_assert(sizeof(wchar_t) == sizeof(char16_t), "Win32 wide characters are UTF-16 units");
-
-inline const wchar_t* wide(const std::u16string& text) {
-    return reinterpret_cast<const wchar_t*>(text.c_str());
-}
-inline const char16_t* utf16(const wchar_t* text) {
-    return reinterpret_cast<const char16_t*>(text);
-}
+// `wide` gives Win32 the units of a text (terminated for a std::u16string, counted for a view or
+// a pointer into a buffer); `utf16` gives them back.
+using platform::detail::fromWide;
+using platform::detail::utf16;
+using platform::detail::wide;
 
 // The text of a window, whole.
 inline std::u16string windowText(HWND window) {
@@ -24,7 +23,7 @@ inline std::u16string windowText(HWND window) {
         return {};
     }
     std::u16string text(static_cast<size_t>(length) + 1, u'\0');
-    const int copied = GetWindowTextW(window, reinterpret_cast<wchar_t*>(text.data()), length + 1);
+    const int copied = GetWindowTextW(window, wide(text.data()), length + 1);
     text.resize(copied > 0 ? static_cast<size_t>(copied) : 0);
     return text;
 }

@@ -1,4 +1,5 @@
-// The two small helpers through which Win32 calls take UTF-16 text (wchar_t is 16 bits here).
+// The one set of helpers through which Win32 calls take UTF-16 text (wchar_t is 16 bits here);
+// the viewer reaches them through ui/wide.h.
 #pragma once
 
 #include <string>
@@ -20,6 +21,15 @@ inline const wchar_t* wide(std::u16string_view text) {
 }
 inline wchar_t* wide(char16_t* text) {
     return reinterpret_cast<wchar_t*>(text);
+}
+inline const wchar_t* wide(const char16_t* text) {
+    return reinterpret_cast<const wchar_t*>(text);
+}
+inline const char16_t* utf16(const wchar_t* text) {
+    return reinterpret_cast<const char16_t*>(text);
+}
+inline char16_t* utf16(wchar_t* text) {
+    return reinterpret_cast<char16_t*>(text);
 }
 inline std::u16string fromWide(const wchar_t* text, size_t length) {
     return std::u16string(reinterpret_cast<const char16_t*>(text), length);
