@@ -244,6 +244,15 @@ LRESULT onGridNotify(ViewerState& state, NMHDR& header, bool& handled) {
     return 0;
 }
 
+// The header item under the mouse cursor, -1 for none.
+int headerItemAtCursor(const ViewerState& state) {
+    HDHITTESTINFO hit{};
+    GetCursorPos(&hit.pt);
+    ScreenToClient(state.header, &hit.pt);
+    return static_cast<int>(
+        SendMessageW(state.header, HDM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+}
+
 LRESULT onHeaderNotify(ViewerState& state, NMHDR& header, bool& handled) {
     handled = false;
     LRESULT result = 0;
@@ -252,11 +261,7 @@ LRESULT onHeaderNotify(ViewerState& state, NMHDR& header, bool& handled) {
         return result;
     }
     if (header.code == NM_RCLICK && state.loaded && isWindow(state.header)) {
-        HDHITTESTINFO hit{};
-        GetCursorPos(&hit.pt);
-        ScreenToClient(state.header, &hit.pt);
-        const int item = static_cast<int>(
-            SendMessageW(state.header, HDM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+        const int item = headerItemAtCursor(state);
         handled = true;
         if (item >= 0) {
             endCellEdit(state, true);
@@ -549,6 +554,14 @@ LRESULT gridMessage(ViewerState& state, HWND window, UINT message, WPARAM wParam
         if (state.hoverRow >= 0) {
             state.hoverRow = -1;
             InvalidateRect(window, nullptr, FALSE);
+        }
+        break;
+    case WM_CONTEXTMENU:
+        // Wine's header sends this after its NM_RCLICK even when that was handled, which
+        // showed the menu already for a click on an item.
+        if (reinterpret_cast<HWND>(wParam) == state.header && isWindow(state.header) &&
+            headerItemAtCursor(state) >= 0) {
+            return 0;
         }
         break;
     case WM_CHAR:

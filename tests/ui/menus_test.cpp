@@ -55,11 +55,17 @@ public:
 
     MenuSnapshot items;
     bool seen = false;
+    int shownAgain = 0;
 
 private:
     void visit() {
         HWND popup = FindWindowW(L"#32768", nullptr);
-        if (seen || popup == nullptr || !IsWindowVisible(popup)) {
+        if (popup == nullptr || !IsWindowVisible(popup)) {
+            return;
+        }
+        if (seen) {
+            ++shownAgain; // a menu loop after the first one: closed, and counted
+            EndMenu();
             return;
         }
         auto menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
@@ -94,15 +100,21 @@ MenuSnapshot contextMenuOf(HWND viewer) {
 
 // A click on a part of the status bar, as the mouse gives it; the menu that opens is read and
 // then closed, or driven by `keys`.
-MenuSnapshot clickStatusPart(HWND viewer, int part, std::vector<WPARAM> keys = {}) {
+MenuSnapshot clickStatusPart(HWND viewer, int part, std::vector<WPARAM> keys = {},
+                             bool right = false) {
     HWND bar = child(viewer, kStatusId);
     RECT rect{};
     SendMessageW(bar, SB_GETRECT, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(&rect));
-    const LPARAM at = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    POINT at{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    POINT screen = at;
+    ClientToScreen(bar, &screen);
+    SetCursorPos(screen.x, screen.y);
     OpenMenu menu(std::move(keys));
-    SendMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    SendMessageW(bar, WM_LBUTTONUP, 0, at);
+    SendMessageW(bar, right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, right ? MK_RBUTTON : MK_LBUTTON,
+                 MAKELPARAM(at.x, at.y));
+    SendMessageW(bar, right ? WM_RBUTTONUP : WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
     pumpFor(20);
+    EXPECT_EQ(menu.shownAgain, 0) << "one click, one menu";
     return menu.items;
 }
 
@@ -207,6 +219,54 @@ TEST(ContextMenu, TreeFiles) {
     expectEnabled(items, {5004, 5034, 5007, 5042}, false);
 }
 
+TEST(ContextMenu, HeaderRightClickMakesTheColumnCurrent) {
+    plugin().writeIni({});
+    OpenViewer open(writeSample(L"header.csv", "a,b,c\r\n1,2,3\r\n"));
+    ASSERT_TRUE(open.load());
+    HWND header = ListView_GetHeader(open.grid());
+    RECT item{};
+    Header_GetItemRect(header, 1, &item);
+    POINT at{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+    POINT screen = at;
+    ClientToScreen(header, &screen);
+    SetCursorPos(screen.x, screen.y);
+    {
+        OpenMenu menu;
+        SendMessageW(header, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(at.x, at.y));
+        SendMessageW(header, WM_RBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        pumpFor(20);
+        EXPECT_TRUE(menu.seen);
+        EXPECT_EQ(menu.shownAgain, 0);
+    }
+    SendMessageW(open.viewer, WM_COMMAND, MAKEWPARAM(5008, 0), 0); // "Hide column"
+    EXPECT_EQ(ListView_GetColumnWidth(open.grid(), 1), 0);
+    EXPECT_GT(ListView_GetColumnWidth(open.grid(), 0), 0);
+    SendMessageW(open.viewer, WM_COMMAND, MAKEWPARAM(5009, 0), 0); // "Show all columns"
+    EXPECT_GT(ListView_GetColumnWidth(open.grid(), 1), 0);
+}
+
+TEST(ContextMenu, RightClickInTheGridOpensItOnceOnTheClickedCell) {
+    plugin().writeIni({});
+    OpenViewer open(writeSample(L"cellclick.csv", "a,b,c\r\n1,2,3\r\n4,5,6\r\n"));
+    ASSERT_TRUE(open.load());
+    HWND grid = open.grid();
+    RECT cell{};
+    ListView_GetSubItemRect(grid, 1, 2, LVIR_BOUNDS, &cell);
+    POINT at{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+    POINT screen = at;
+    ClientToScreen(grid, &screen);
+    SetCursorPos(screen.x, screen.y);
+    OpenMenu menu;
+    // The list view watches the queue for the button's release while it tests for a drag.
+    PostMessageW(grid, WM_RBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    SendMessageW(grid, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(at.x, at.y));
+    pumpUntil([&] { return menu.seen; }, 5000);
+    pumpFor(50);
+    EXPECT_TRUE(menu.seen);
+    EXPECT_EQ(menu.shownAgain, 0);
+    EXPECT_EQ(statusText(open.viewer, 4), L" 2:3");
+}
+
 TEST(ContextMenu, ThemeRadioFollowsTheSettings) {
     const struct {
         std::vector<std::string> ini;
@@ -276,6 +336,7 @@ TEST(PartMenus, ChecksPerFile) {
     EXPECT_TRUE(items.at(5032).checked); // Hide
     EXPECT_EQ(items.at(5031).text, L"Do not parse");
     EXPECT_TRUE(clickStatusPart(open.viewer, 3).empty());
+    EXPECT_TRUE(clickStatusPart(open.viewer, 1, {}, true).at(5025).checked); // the right button
 
     OpenViewer json(writeSample(L"parts.json", "[1]"));
     ASSERT_TRUE(json.load());
