@@ -21,7 +21,7 @@ struct HelpSection {
     size_t count;
 };
 
-const HelpEntry kGrid[] = {
+const HelpEntry Grid[] = {
     {u"Arrow keys", u"Move current cell", u""},
     {u"Ctrl+Arrow", u"Jump to first/last row or column", u""},
     {u"F2", u"Edit current cell", u""},
@@ -35,7 +35,7 @@ const HelpEntry kGrid[] = {
     {u"Ctrl+E, Ctrl+R", u"Toggle Edit mode", u""},
     {u"Ctrl+S", u"Save changes", u""},
 };
-const HelpEntry kOutline[] = {
+const HelpEntry Outline[] = {
     {u"Left / Right", u"Collapse/expand current node, or move to", u"its parent/first child"},
     {u"Num +  /  Num -", u"Expand / collapse current node", u""},
     {u"Num *", u"Expand all", u""},
@@ -43,7 +43,7 @@ const HelpEntry kOutline[] = {
     {u"Num /", u"Collapse all", u""},
     {u"Type a letter", u"Jump to next node starting with it", u""},
 };
-const HelpEntry kView[] = {
+const HelpEntry View[] = {
     {u"Ctrl+ +  /  Ctrl+ -", u"Change font size (Ctrl+wheel also works;",
      u"context menu Font... sets family and weight)"},
     {u"Ctrl+Tab", u"Switch Data / Source tab", u""},
@@ -52,15 +52,15 @@ const HelpEntry kView[] = {
     {u"Ctrl+T", u"XML/JSON: outline <-> tree + record table", u""},
     {u"Ctrl+A", u"Select all (Source tab)", u""},
 };
-const HelpEntry kTotalCommander[] = {
+const HelpEntry TotalCommander[] = {
     {u"Escape, F3, Ctrl+F", u"Passed through to Lister's own Close,", u"Find next and Find"},
 };
 
-const HelpSection kSections[] = {
-    {u"GRID", kGrid, std::size(kGrid)},
-    {u"OUTLINE (XML / JSON)", kOutline, std::size(kOutline)},
-    {u"VIEW", kView, std::size(kView)},
-    {u"TOTAL COMMANDER", kTotalCommander, std::size(kTotalCommander)},
+const HelpSection Sections[] = {
+    {u"GRID", Grid, std::size(Grid)},
+    {u"OUTLINE (XML / JSON)", Outline, std::size(Outline)},
+    {u"VIEW", View, std::size(View)},
+    {u"TOTAL COMMANDER", TotalCommander, std::size(TotalCommander)},
 };
 
 } // namespace
@@ -72,7 +72,7 @@ std::u16string helpTitle() {
 std::u16string helpText() {
     std::u16string text;
     bool first = true;
-    for (const HelpSection& section : kSections) {
+    for (const HelpSection& section : Sections) {
         if (!first) {
             text += u"\r\n";
         }

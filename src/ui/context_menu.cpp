@@ -20,14 +20,14 @@ struct MenuItem {
     const wchar_t* text;
 };
 
-constexpr int kCopyNodeSubmenu = -1;
-constexpr int kThemeSubmenu = -2;
+constexpr int CopyNodeSubmenu = -1;
+constexpr int ThemeSubmenu = -2;
 
-const MenuItem kContextItems[] = {
+const MenuItem ContextItems[] = {
     {CMD_COPY_CELL, L"Copy cell"},
     {CMD_COPY_ROWS, L"Copy row(s)\tShift+C"},
     {CMD_COPY_COLUMN, L"Copy column\tCtrl+C"},
-    {kCopyNodeSubmenu, L"Copy node as"},
+    {CopyNodeSubmenu, L"Copy node as"},
     {CMD_INSERT_ROW, L"Insert row below"},
     {CMD_DELETE_ROWS, L"Delete row(s)\tCtrl+X"},
     {CMD_DELETE_COLUMN, L"Delete column"},
@@ -48,7 +48,7 @@ const MenuItem kContextItems[] = {
     {0, nullptr},
     {CMD_LOCATE, L"Locate in source\tCtrl+L"},
     {CMD_LINE_NUMBERS, L"Show line numbers"},
-    {kThemeSubmenu, L"Theme"},
+    {ThemeSubmenu, L"Theme"},
     {CMD_FONT, L"Font..."},
     {CMD_SOURCE_FONT, L"Source font..."},
 };
@@ -113,13 +113,13 @@ void buildMenus(ViewerState& state) {
                         wide(name));
         }
     }
-    for (const MenuItem& item : kContextItems) {
-        if (item.id == kCopyNodeSubmenu || item.id == kThemeSubmenu) {
-            MenuOwner& submenu = item.id == kCopyNodeSubmenu ? copyNode : theme;
+    for (const MenuItem& item : ContextItems) {
+        if (item.id == CopyNodeSubmenu || item.id == ThemeSubmenu) {
+            MenuOwner& submenu = item.id == CopyNodeSubmenu ? copyNode : theme;
             if (submenu.get() != nullptr &&
                 AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(submenu.get()), item.text)) {
                 // From here the context menu owns the submenu and destroys it with itself.
-                (item.id == kCopyNodeSubmenu ? state.copyNodeMenu : state.themeMenu) =
+                (item.id == CopyNodeSubmenu ? state.copyNodeMenu : state.themeMenu) =
                     submenu.release();
             }
             continue;

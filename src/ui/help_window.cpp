@@ -15,10 +15,10 @@
 namespace mv {
 namespace {
 
-const wchar_t* const kHelpClass = L"MirovelHelpDialog";
-constexpr int kHelpEditId = 1;
-constexpr int kHelpMargin = 8;
-constexpr int kHelpFontPoints = 12;
+const wchar_t* const HelpClass = L"MirovelHelpDialog";
+constexpr int HelpEditId = 1;
+constexpr int HelpMargin = 8;
+constexpr int HelpFontPoints = 12;
 
 // What the help window owns, from WM_NCCREATE to WM_NCDESTROY.
 struct HelpWindowState {
@@ -49,11 +49,11 @@ LRESULT CALLBACK helpProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
             HWND edit = CreateWindowExW(
                 0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY, 0,
-                0, 10, 10, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kHelpEditId)),
+                0, 10, 10, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(HelpEditId)),
                 GetModuleHandleW(nullptr), nullptr);
             if (HelpWindowState* state = helpState(window)) {
                 state->font.reset(CreateFontW(
-                    fontHeightPx(kHelpFontPoints, windowDpi(window)), 0, 0, 0, FW_NORMAL, FALSE,
+                    fontHeightPx(HelpFontPoints, windowDpi(window)), 0, 0, 0, FW_NORMAL, FALSE,
                     FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                     CLEARTYPE_QUALITY, FIXED_PITCH | FF_MODERN, L"Consolas"));
             }
@@ -64,11 +64,11 @@ LRESULT CALLBACK helpProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             return 0;
         }
         case WM_SIZE: {
-            HWND edit = GetDlgItem(window, kHelpEditId);
+            HWND edit = GetDlgItem(window, HelpEditId);
             if (edit != nullptr) {
-                const int width = std::max(0, static_cast<int>(LOWORD(lParam)) - 2 * kHelpMargin);
-                const int height = std::max(0, static_cast<int>(HIWORD(lParam)) - 2 * kHelpMargin);
-                MoveWindow(edit, kHelpMargin, kHelpMargin, width, height, TRUE);
+                const int width = std::max(0, static_cast<int>(LOWORD(lParam)) - 2 * HelpMargin);
+                const int height = std::max(0, static_cast<int>(HIWORD(lParam)) - 2 * HelpMargin);
+                MoveWindow(edit, HelpMargin, HelpMargin, width, height, TRUE);
             }
             return 0;
         }
@@ -87,7 +87,7 @@ LRESULT CALLBACK helpProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 bool registerHelpClass() {
     HINSTANCE module = GetModuleHandleW(nullptr);
     WNDCLASSW existing{};
-    if (GetClassInfoW(module, kHelpClass, &existing)) {
+    if (GetClassInfoW(module, HelpClass, &existing)) {
         return true;
     }
     WNDCLASSW windowClass{};
@@ -95,7 +95,7 @@ bool registerHelpClass() {
     windowClass.hInstance = module;
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
-    windowClass.lpszClassName = kHelpClass;
+    windowClass.lpszClassName = HelpClass;
     return RegisterClassW(&windowClass) != 0;
 }
 
@@ -103,7 +103,7 @@ bool registerHelpClass() {
 // its scroll bar, within the work area of the monitor it opens on, centred over the owner.
 RECT helpWindowRect(HWND help, HWND owner, const std::u16string& text) {
     HFONT font = helpFont(help);
-    HWND edit = GetDlgItem(help, kHelpEditId);
+    HWND edit = GetDlgItem(help, HelpEditId);
     int widest = 0;
     int lines = 0;
     int lineHeight = 16;
@@ -137,8 +137,8 @@ RECT helpWindowRect(HWND help, HWND owner, const std::u16string& text) {
     const LRESULT margins = edit != nullptr ? SendMessageW(edit, EM_GETMARGINS, 0, 0) : 0;
     // The edit's own margins and border, its scroll bar, a character of air, the window margin.
     const int clientWidth = widest + LOWORD(margins) + HIWORD(margins) +
-                            GetSystemMetrics(SM_CXVSCROLL) + lineHeight + 2 * kHelpMargin + 4;
-    const int clientHeight = (lines + 1) * lineHeight + 2 * kHelpMargin + 4;
+                            GetSystemMetrics(SM_CXVSCROLL) + lineHeight + 2 * HelpMargin + 4;
+    const int clientHeight = (lines + 1) * lineHeight + 2 * HelpMargin + 4;
     RECT frame{0, 0, clientWidth, clientHeight};
     AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(help, GWL_STYLE)), FALSE,
                        static_cast<DWORD>(GetWindowLongPtrW(help, GWL_EXSTYLE)));
@@ -179,7 +179,7 @@ void showHelp(ViewerState& state) {
         EnableWindow(owner, FALSE);
     }
     // Made hidden at a provisional size, then sized from its text and shown.
-    HWND help = CreateWindowExW(WS_EX_DLGMODALFRAME, kHelpClass, wide(title),
+    HWND help = CreateWindowExW(WS_EX_DLGMODALFRAME, HelpClass, wide(title),
                                 WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, scalePx(520, state.dpi),
                                 scalePx(480, state.dpi), owner, nullptr, GetModuleHandleW(nullptr),
                                 const_cast<wchar_t*>(wide(text)));

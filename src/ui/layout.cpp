@@ -17,7 +17,7 @@
 namespace mv {
 namespace {
 
-constexpr UINT kPlaceFlags = SWP_NOZORDER | SWP_NOACTIVATE;
+constexpr UINT PlaceFlags = SWP_NOZORDER | SWP_NOACTIVATE;
 
 // One SetWindowPos per child: moving and showing or hiding in one call keeps a layout cheap,
 // which matters at creation (ListLoadW must return at once).
@@ -25,7 +25,7 @@ void place(HWND window, int x, int y, int width, int height, bool visible) {
     if (!isWindow(window)) {
         return;
     }
-    UINT flags = kPlaceFlags;
+    UINT flags = PlaceFlags;
     const bool shown = (GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE) != 0;
     if (visible != shown) {
         flags |= visible ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;

@@ -22,13 +22,13 @@ struct PartItem {
     ReloadCommand command;
 };
 
-const PartItem kEncodingItems[] = {
+const PartItem EncodingItems[] = {
     {CMD_ENCODING_ANSI, L"ANSI", ReloadCommand::EncodingAnsi},
     {CMD_ENCODING_UTF8, L"UTF-8", ReloadCommand::EncodingUtf8},
     {CMD_ENCODING_UTF16LE, L"UTF-16LE", ReloadCommand::EncodingUtf16Le},
     {CMD_ENCODING_UTF16BE, L"UTF-16BE", ReloadCommand::EncodingUtf16Be},
 };
-const PartItem kDelimiterItems[] = {
+const PartItem DelimiterItems[] = {
     {CMD_DELIMITER_AUTO, L"Auto", ReloadCommand::DelimiterAuto},
     {CMD_DELIMITER_COMMA, L",", ReloadCommand::DelimiterComma},
     {CMD_DELIMITER_SEMICOLON, L";", ReloadCommand::DelimiterSemicolon},
@@ -36,15 +36,15 @@ const PartItem kDelimiterItems[] = {
     {CMD_DELIMITER_TAB, L"TAB", ReloadCommand::DelimiterTab},
     {CMD_DELIMITER_COLON, L":", ReloadCommand::DelimiterColon},
 };
-const PartItem kCommentItems[] = {
+const PartItem CommentItems[] = {
     {CMD_COMMENTS_AUTO, L"Auto", ReloadCommand::CommentsAuto},
     {CMD_COMMENTS_PARSE, L"Parse normally", ReloadCommand::CommentsParse},
     {CMD_COMMENTS_NO_PARSE, L"Do not parse", ReloadCommand::CommentsNoParse},
     {CMD_COMMENTS_HIDE, L"Hide", ReloadCommand::CommentsHide},
 };
 
-// The delimiter character of each delimiter item, in kDelimiterItems order after "Auto".
-const char16_t kDelimiterChars[] = {u',', u';', u'|', u'\t', u':'};
+// The delimiter character of each delimiter item, in DelimiterItems order after "Auto".
+const char16_t DelimiterChars[] = {u',', u';', u'|', u'\t', u':'};
 
 template <size_t N> HMENU makeMenu(const PartItem (&items)[N]) {
     HMENU menu = CreatePopupMenu();
@@ -68,7 +68,7 @@ template <size_t N> void checkOnly(HMENU menu, const PartItem (&items)[N], int c
 }
 
 int checkedEncoding(const ViewerState& state) {
-    for (const PartItem& item : kEncodingItems) {
+    for (const PartItem& item : EncodingItems) {
         const std::u16string text(utf16(item.text));
         if (equalsAsciiNoCase(text, state.encodingName)) {
             return item.id;
@@ -82,9 +82,9 @@ int checkedDelimiter(const ViewerState& state) {
         return CMD_DELIMITER_AUTO;
     }
     const char16_t delimiter = state.csvModel ? state.csvModel->delimiter() : state.delimiter;
-    for (size_t i = 0; i < std::size(kDelimiterChars); ++i) {
-        if (kDelimiterChars[i] == delimiter) {
-            return kDelimiterItems[i + 1].id;
+    for (size_t i = 0; i < std::size(DelimiterChars); ++i) {
+        if (DelimiterChars[i] == delimiter) {
+            return DelimiterItems[i + 1].id;
         }
     }
     return 0;
@@ -132,15 +132,15 @@ template <size_t N> bool findCommand(const PartItem (&items)[N], int id, ReloadC
 } // namespace
 
 void buildPartMenus(ViewerState& state) {
-    state.encodingMenu.reset(makeMenu(kEncodingItems));
-    state.delimiterMenu.reset(makeMenu(kDelimiterItems));
-    state.commentsMenu.reset(makeMenu(kCommentItems));
+    state.encodingMenu.reset(makeMenu(EncodingItems));
+    state.delimiterMenu.reset(makeMenu(DelimiterItems));
+    state.commentsMenu.reset(makeMenu(CommentItems));
 }
 
 void updatePartMenus(ViewerState& state) {
-    checkOnly(state.encodingMenu.get(), kEncodingItems, checkedEncoding(state));
-    checkOnly(state.delimiterMenu.get(), kDelimiterItems, checkedDelimiter(state));
-    checkOnly(state.commentsMenu.get(), kCommentItems, checkedComments(state));
+    checkOnly(state.encodingMenu.get(), EncodingItems, checkedEncoding(state));
+    checkOnly(state.delimiterMenu.get(), DelimiterItems, checkedDelimiter(state));
+    checkOnly(state.commentsMenu.get(), CommentItems, checkedComments(state));
 }
 
 void showPartMenu(ViewerState& state, int part) {
@@ -168,8 +168,8 @@ void showPartMenu(ViewerState& state, int part) {
 void applyPartChoice(ViewerState& state, int id) {
     ReloadCommand command{};
     if (!state.loaded ||
-        !(findCommand(kEncodingItems, id, command) || findCommand(kDelimiterItems, id, command) ||
-          findCommand(kCommentItems, id, command))) {
+        !(findCommand(EncodingItems, id, command) || findCommand(DelimiterItems, id, command) ||
+          findCommand(CommentItems, id, command))) {
         return;
     }
     // A tree document has no delimiter or comment handling to change.

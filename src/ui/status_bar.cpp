@@ -24,7 +24,7 @@
 namespace mv {
 namespace {
 
-constexpr int kPartEdges[5] = {110, 280, 480, 630, -1};
+constexpr int PartEdges[5] = {110, 280, 480, 630, -1};
 
 std::u16string encodingText(const ViewerState& state) {
     const TextEncoding* encoding = documentEncoding(state);
@@ -258,7 +258,7 @@ void updateStatusBar(ViewerState& state) {
     }
     int edges[5];
     for (int i = 0; i < 5; ++i) {
-        edges[i] = kPartEdges[i] < 0 ? -1 : scalePx(kPartEdges[i], state.dpi);
+        edges[i] = PartEdges[i] < 0 ? -1 : scalePx(PartEdges[i], state.dpi);
     }
     SendMessageW(state.statusBar, SB_SETPARTS, 5, reinterpret_cast<LPARAM>(edges));
     const StatusTexts texts = statusBarTexts(state);

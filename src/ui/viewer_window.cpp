@@ -38,7 +38,7 @@
 namespace mv {
 namespace {
 
-const wchar_t* const kViewerClass = L"MirovelViewer";
+const wchar_t* const ViewerClass = L"MirovelViewer";
 
 HINSTANCE mainModule() {
     return GetModuleHandleW(nullptr);
@@ -88,7 +88,7 @@ LRESULT CALLBACK viewerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 bool registerViewerClass() {
     WNDCLASSEXW existing{};
     existing.cbSize = sizeof(existing);
-    if (GetClassInfoExW(mainModule(), kViewerClass, &existing)) {
+    if (GetClassInfoExW(mainModule(), ViewerClass, &existing)) {
         return true;
     }
     WNDCLASSEXW windowClass{};
@@ -96,7 +96,7 @@ bool registerViewerClass() {
     windowClass.lpfnWndProc = viewerProc;
     windowClass.hInstance = mainModule();
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.lpszClassName = kViewerClass;
+    windowClass.lpszClassName = ViewerClass;
     return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
@@ -647,7 +647,7 @@ HWND createViewer(HWND parent, std::u16string_view path, int showFlags) {
         GetClientRect(parent, &client);
     }
     HWND window =
-        CreateWindowExW(WS_EX_CONTROLPARENT | WS_EX_NOPARENTNOTIFY, kViewerClass, L"mirovel",
+        CreateWindowExW(WS_EX_CONTROLPARENT | WS_EX_NOPARENTNOTIFY, ViewerClass, L"mirovel",
                         WS_CHILD | WS_CLIPCHILDREN, 0, 0, client.right - client.left,
                         client.bottom - client.top, parent, nullptr, mainModule(), nullptr);
     if (window == nullptr) {

@@ -35,18 +35,18 @@ using ListGetDetectStringFn = void(__stdcall*)(char*, int);
 using ListSearchTextWFn = int(__stdcall*)(HWND, const wchar_t*, int);
 using ListSetDefaultParamsFn = void(__stdcall*)(DefaultParams*);
 
-constexpr int kFindMatchCase = 4;
-constexpr int kFindWholeWords = 8;
-constexpr int kFindBackwards = 16;
-constexpr UINT_PTR kPollTimer = 1;
-constexpr UINT kPollMs = 50;
-constexpr int kGridId = 1001;
-constexpr int kStatusBarId = 1002;
-constexpr int kLoadingLabelId = 1003;
+constexpr int FindMatchCase = 4;
+constexpr int FindWholeWords = 8;
+constexpr int FindBackwards = 16;
+constexpr UINT_PTR PollTimer = 1;
+constexpr UINT PollMs = 50;
+constexpr int GridId = 1001;
+constexpr int StatusBarId = 1002;
+constexpr int LoadingLabelId = 1003;
 // Time left for the first paint after the load before the screenshot is taken.
-constexpr int kSettlePolls = 8;
+constexpr int SettlePolls = 8;
 // A load that has not completed after this many polls (60 s) ends a screenshot run.
-constexpr int kMaxPolls = 1200;
+constexpr int MaxPolls = 1200;
 
 struct Options {
     std::wstring file;
@@ -123,7 +123,7 @@ UINT namedKey(const std::wstring& name) {
         const wchar_t* name;
         UINT key;
     };
-    static const Named kNames[] = {
+    static const Named Names[] = {
         {L"up", VK_UP},           {L"down", VK_DOWN},   {L"left", VK_LEFT},
         {L"right", VK_RIGHT},     {L"home", VK_HOME},   {L"end", VK_END},
         {L"pgup", VK_PRIOR},      {L"pgdn", VK_NEXT},   {L"tab", VK_TAB},
@@ -132,7 +132,7 @@ UINT namedKey(const std::wstring& name) {
         {L"num*", VK_MULTIPLY},   {L"num/", VK_DIVIDE}, {L"plus", VK_OEM_PLUS},
         {L"minus", VK_OEM_MINUS},
     };
-    for (const Named& named : kNames) {
+    for (const Named& named : Names) {
         if (name == named.name) {
             return named.key;
         }
@@ -230,11 +230,11 @@ bool parseArguments(int argc, wchar_t** argv, Options& options) {
                 swscanf(size.c_str(), L"%dx%d", &options.width, &options.height) != 2)
                 return false;
         } else if (arg == L"--case") {
-            options.findFlags |= kFindMatchCase;
+            options.findFlags |= FindMatchCase;
         } else if (arg == L"--words") {
-            options.findFlags |= kFindWholeWords;
+            options.findFlags |= FindWholeWords;
         } else if (arg == L"--back") {
-            options.findFlags |= kFindBackwards;
+            options.findFlags |= FindBackwards;
         } else if (arg == L"--bench") {
             std::wstring runs;
             if (!next(runs) || (options.benchRuns = _wtoi(runs.c_str())) < 1)
@@ -372,7 +372,7 @@ bool saveScreenshot(HWND window, const std::wstring& path) {
 
 // The viewer's status bar, one line with its five parts.
 void printStatus(const Host& host) {
-    HWND bar = GetDlgItem(host.viewer, kStatusBarId);
+    HWND bar = GetDlgItem(host.viewer, StatusBarId);
     std::wstring line = L"status:";
     for (int part = 0; part < 5 && bar != nullptr; ++part) {
         wchar_t text[512] = {};
@@ -412,7 +412,7 @@ void pressKeys(Host& host) {
     for (const KeyPress& press : keys) {
         HWND target = GetFocus();
         if (target == nullptr || (target != host.viewer && !IsChild(host.viewer, target))) {
-            target = GetDlgItem(host.viewer, kGridId);
+            target = GetDlgItem(host.viewer, GridId);
             SetFocus(target);
         }
         if (target == nullptr) {
@@ -446,7 +446,7 @@ void pressKeys(Host& host) {
 bool loadCompleted(const Host& host) {
     // The label's own style: IsWindowVisible also turns false while the viewer has redrawing
     // switched off in the middle of installing the document.
-    HWND label = GetDlgItem(host.viewer, kLoadingLabelId);
+    HWND label = GetDlgItem(host.viewer, LoadingLabelId);
     return label != nullptr && (GetWindowLongPtrW(label, GWL_STYLE) & WS_VISIBLE) == 0;
 }
 
@@ -463,7 +463,7 @@ void onPoll(Host& host) {
     ++host.polls;
     if (!IsWindow(host.viewer)) {
         // The viewer closed itself: the file could not be loaded.
-        KillTimer(host.window, kPollTimer);
+        KillTimer(host.window, PollTimer);
         if (!host.options.screenshot.empty()) {
             finish(host, 1);
         }
@@ -480,9 +480,9 @@ void onPoll(Host& host) {
             pressKeys(host);
             printStatus(host);
         }
-        host.settle = kSettlePolls;
+        host.settle = SettlePolls;
         if (host.options.screenshot.empty()) {
-            KillTimer(host.window, kPollTimer);
+            KillTimer(host.window, PollTimer);
         }
         return;
     }
@@ -495,7 +495,7 @@ void onPoll(Host& host) {
         finish(host, saved ? 0 : 1);
         return;
     }
-    if (!host.loadSeen && host.polls > kMaxPolls && !host.options.screenshot.empty()) {
+    if (!host.loadSeen && host.polls > MaxPolls && !host.options.screenshot.empty()) {
         printLine(L"mvhost: the load did not complete");
         finish(host, 1);
     }
@@ -528,13 +528,13 @@ LRESULT CALLBACK hostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         onKeyFromPlugin(host, wParam);
         return 0;
     case WM_TIMER:
-        if (wParam == kPollTimer) {
+        if (wParam == PollTimer) {
             onPoll(host);
             return 0;
         }
         break;
     case WM_DESTROY:
-        KillTimer(window, kPollTimer);
+        KillTimer(window, PollTimer);
         if (IsWindow(host.viewer) && host.listCloseWindow != nullptr) {
             host.listCloseWindow(host.viewer);
         }
@@ -646,15 +646,15 @@ double bareControlsMs() {
                                   L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, client.right,
                                   client.bottom, g_host.window, nullptr, nullptr, nullptr);
     auto child = [viewer](const wchar_t* className, DWORD style) {
-        return CreateWindowExW(0, className, L"", WS_CHILD | style, 0, 0, 100, 100, viewer,
-                               nullptr, nullptr, nullptr);
+        return CreateWindowExW(0, className, L"", WS_CHILD | style, 0, 0, 100, 100, viewer, nullptr,
+                               nullptr, nullptr);
     };
     child(L"STATIC", WS_VISIBLE | SS_CENTER | SS_CENTERIMAGE);
     HWND grid = child(WC_LISTVIEWW, WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_OWNERDATA);
-    ListView_SetExtendedListViewStyle(grid,
-                                      LVS_EX_DOUBLEBUFFER | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
-    HWND tabs = child(WC_TABCONTROLW,
-                      WS_TABSTOP | TCS_FOCUSNEVER | TCS_OWNERDRAWFIXED | TCS_FIXEDWIDTH);
+    ListView_SetExtendedListViewStyle(grid, LVS_EX_DOUBLEBUFFER | LVS_EX_FULLROWSELECT |
+                                                LVS_EX_GRIDLINES);
+    HWND tabs =
+        child(WC_TABCONTROLW, WS_TABSTOP | TCS_FOCUSNEVER | TCS_OWNERDRAWFIXED | TCS_FIXEDWIDTH);
     TCITEMW item{};
     item.mask = TCIF_TEXT;
     item.pszText = const_cast<wchar_t*>(L"Data");
@@ -758,7 +758,7 @@ int wmain(int argc, wchar_t** argv) {
         DestroyWindow(host.window);
         host.exitCode = 1;
     } else {
-        SetTimer(host.window, kPollTimer, kPollMs, nullptr);
+        SetTimer(host.window, PollTimer, PollMs, nullptr);
     }
     MSG message{};
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
