@@ -1,5 +1,5 @@
 # Entry points for a newcomer: `make test` and `make demo`; `make release` writes the zip in dist/.
-.PHONY: test demo bench release format deps lint
+.PHONY: test demo bench release format deps lint fuzz-long
 
 test:
 	@bash scripts/test.sh
@@ -12,6 +12,9 @@ release:
 
 bench:
 	@bash scripts/bench.sh
+
+fuzz-long:
+	@bash scripts/fuzz-long.sh
 
 deps:
 	@bash scripts/install-deps.sh
