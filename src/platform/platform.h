@@ -91,8 +91,25 @@ public:
 private:
     static constexpr intptr_t Invalid = -1;
     intptr_t handle_ = Invalid;
+    uint32_t writes_ = 0; // for the test fault hook
 };
 
+// What a save must know of the file a path names, its links followed to the end.
+struct SaveTarget {
+    std::u16string path;    // the final target (GetFinalPathNameByHandleW, realpath); the path
+                            // as given when nothing is there yet
+    bool exists = false;    // a file or folder is there
+    bool regular = false;   // an ordinary file on a disk: no folder, device, pipe or /proc file
+    bool readOnly = false;  // FILE_ATTRIBUTE_READONLY; POSIX: no write bit, or not writable by us
+    uint32_t linkCount = 0; // the file's names (hard links)
+};
+// False when the path cannot be followed: a link whose target is missing (a save must not make
+// a new file in its place) or a path the process may not look at.
+bool resolveSaveTarget(std::u16string_view path, SaveTarget& target);
+// Gives the file `copy` the permission bits and owner of `original` as far as the process may
+// set them, before `copy` replaces `original` (POSIX: fchmod, fchown). On Windows nothing:
+// ReplaceFileW keeps the replaced file's attributes, security and streams itself.
+void copyFileOwnership(std::u16string_view original, std::u16string_view copy);
 // GetTempFileNameW(folder, prefix, 0): creates a uniquely named empty file in the folder.
 bool createTempFile(std::u16string_view folder, std::u16string_view prefix, std::u16string& path);
 // ReplaceFileW(target, replacement, no backup, REPLACEFILE_WRITE_THROUGH).
@@ -106,6 +123,28 @@ bool fileExists(std::u16string_view path);
 // empty or the file is missing.
 int64_t lastWriteTime(std::u16string_view path);
 
+// ---- Test fault hook --------------------------------------------------------------------------
+
+// A file step that tests make fail on purpose, to see what a failed save leaves behind.
+enum class FileFault {
+    None,
+    Write,   // File::write: the Nth call on one opened file fails, and every later one on it
+    Flush,   // File::flush: every call fails
+    Replace, // replaceFile and moveFileReplacing: every call fails
+};
+// Arms the fault for the whole process until it is cleared with FileFault::None; `nth` (from 1)
+// matters only for Write. A failing write writes nothing. Tests that reach the code only through
+// the DLL's exports set the environment variable MV_FILE_FAULT instead, to "write:N", "flush" or
+// "replace"; it is read at each of those steps while no fault is armed by this call, and only
+// when it is set, so an ordinary process never sees a difference.
+void setFileFault(FileFault fault, uint32_t nth = 1);
+
+namespace detail {
+// True when the armed fault makes this step fail; `writeNumber` is the count of writes on the
+// file so far, this one included.
+bool fileFaultHits(FileFault step, uint32_t writeNumber = 0);
+} // namespace detail
+
 // ---- System -----------------------------------------------------------------------------------
 
 // GlobalMemoryStatusEx: total physical memory in bytes; false when it cannot be queried.
@@ -117,6 +156,8 @@ void setModulePathOverride(std::u16string_view path);
 // WritePrivateProfileStringW(section, key, value, file).
 bool writeProfileString(std::u16string_view file, std::u16string_view section,
                         std::u16string_view key, std::u16string_view value);
+// GetEnvironmentVariableW (POSIX getenv): false when the variable is not set.
+bool environmentVariable(std::u16string_view name, std::u16string& value);
 
 // ---- UTF-8 helpers for the CLI and tests (not for file contents, which go through code pages) --
 

@@ -104,6 +104,15 @@ platform::File openForWholeRead(std::u16string_view path, int64_t limit, int64_t
         file.close();
         return file;
     }
+    if (size == 0) {
+        // A file that says it is empty but reads data (/proc under Wine) is no plain file.
+        char probe = 0;
+        uint32_t got = 0;
+        if (!file.read(&probe, 1, got) || got != 0) {
+            error = u"The file could not be opened.";
+            file.close();
+        }
+    }
     return file;
 }
 
@@ -240,10 +249,25 @@ bool writeFileSafely(std::u16string_view path, std::string_view bytes) {
 
 bool detail::writeFileSafely(std::u16string_view path, std::string_view bytes,
                              const ReplaceSteps& steps) {
-    const std::u16string folder = folderOf(path);
+    // The file that is there decides where the bytes go: a link is followed to its final target,
+    // whose folder takes the temporary file, so the link stays a link. What a replace would
+    // silently change is refused instead: a read-only file, a folder or device, a file with
+    // other names (hard links) that a replace would cut off, and a link to nothing.
+    platform::SaveTarget target;
+    if (!platform::resolveSaveTarget(path, target)) {
+        return false;
+    }
+    if (target.exists && (!target.regular || target.readOnly || target.linkCount > 1)) {
+        return false;
+    }
+    const std::u16string folder = folderOf(target.path);
     std::u16string temporary;
     if (!platform::createTempFile(folder, u"mvt", temporary)) {
         return false;
+    }
+    if (target.exists) {
+        // Before any byte is written, so a private file's data is never readable by others.
+        platform::copyFileOwnership(target.path, temporary);
     }
     {
         platform::File file = platform::File::open(temporary, platform::File::Mode::WriteTruncate);
@@ -270,16 +294,16 @@ bool detail::writeFileSafely(std::u16string_view path, std::string_view bytes,
             return false;
         }
     }
-    const bool targetExisted = platform::fileExists(path);
-    if (steps.replace(path, temporary)) {
+    const bool targetExisted = platform::fileExists(target.path);
+    if (steps.replace(target.path, temporary)) {
         return true;
     }
-    if (steps.move(temporary, path)) {
+    if (steps.move(temporary, target.path)) {
         return true;
     }
     // ReplaceFileW can fail after it has already removed the target, leaving the replacement
     // under its temporary name; then the temporary file is the only copy of the data and is kept.
-    if (!(targetExisted && !platform::fileExists(path))) {
+    if (!(targetExisted && !platform::fileExists(target.path))) {
         platform::deleteFile(temporary);
     }
     return false;

@@ -2,11 +2,16 @@
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
 
 namespace mv::platform {
 
@@ -21,13 +26,33 @@ bool isDirectory(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A file whose stated size is what a read gives: no folder, pipe or device, and on Linux no file
+// of /proc or /sys, whose size reads 0 whatever they hold. CreateFileW with the plug-in's flags
+// gives no handle a read could hang on, nor one whose size lies, so neither does this layer.
+bool isPlainFile(int fd, const struct stat& st) {
+    if (!S_ISREG(st.st_mode)) {
+        return false;
+    }
+#ifdef __linux__
+    constexpr long ProcMagic = 0x9fa0;
+    constexpr long SysfsMagic = 0x62656572;
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) == 0 && (fs.f_type == ProcMagic || fs.f_type == SysfsMagic)) {
+        return false;
+    }
+#else
+    (void)fd;
+#endif
+    return true;
+}
+
 } // namespace
 
 File::~File() {
     close();
 }
 
-File::File(File&& other) noexcept : handle_(other.handle_) {
+File::File(File&& other) noexcept : handle_(other.handle_), writes_(other.writes_) {
     other.handle_ = Invalid;
 }
 
@@ -35,6 +60,7 @@ File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         close();
         handle_ = other.handle_;
+        writes_ = other.writes_;
         other.handle_ = Invalid;
     }
     return *this;
@@ -50,7 +76,8 @@ File File::open(std::u16string_view path, Mode mode) {
     switch (mode) {
     case Mode::Read:
     case Mode::ReadShared:
-        flags |= O_RDONLY;
+        // Not blocking, so that opening a FIFO does not wait for a writer; cleared below.
+        flags |= O_RDONLY | O_NONBLOCK;
         break;
     case Mode::WriteTruncate:
         flags |= O_WRONLY | O_CREAT | O_TRUNC;
@@ -63,13 +90,16 @@ File File::open(std::u16string_view path, Mode mode) {
     if (fd < 0) {
         return file;
     }
-    // CreateFileW refuses folders; so does this layer.
+    // CreateFileW refuses folders; so does this layer. A read takes only plain files.
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const bool reading = (flags & O_NONBLOCK) != 0;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (reading && !isPlainFile(fd, st)) ||
+        (reading && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)) {
         ::close(fd);
         return file;
     }
     file.handle_ = fd;
+    file.writes_ = 0;
     return file;
 }
 
@@ -100,7 +130,7 @@ bool File::read(void* buffer, uint32_t count, uint32_t& got) {
 
 bool File::write(const void* buffer, uint32_t count, uint32_t& written) {
     written = 0;
-    if (!isOpen()) {
+    if (!isOpen() || detail::fileFaultHits(FileFault::Write, ++writes_)) {
         return false;
     }
     // WriteFile to a disk file writes everything or fails; loop over short writes likewise.
@@ -119,7 +149,8 @@ bool File::write(const void* buffer, uint32_t count, uint32_t& written) {
 }
 
 bool File::flush() {
-    return isOpen() && ::fsync(static_cast<int>(handle_)) == 0;
+    return isOpen() && !detail::fileFaultHits(FileFault::Flush) &&
+           ::fsync(static_cast<int>(handle_)) == 0;
 }
 
 void File::close() {
@@ -127,6 +158,52 @@ void File::close() {
         ::close(static_cast<int>(handle_));
         handle_ = Invalid;
     }
+}
+
+bool resolveSaveTarget(std::u16string_view path, SaveTarget& target) {
+    target = SaveTarget();
+    const std::string native = nativePath(path);
+    if (native.empty()) {
+        return false;
+    }
+    struct stat st {};
+    if (::lstat(native.c_str(), &st) != 0) {
+        // Nothing there: a new file at the path as given, when its folder can be reached.
+        target.path = std::u16string(path);
+        return errno == ENOENT;
+    }
+    char* real = ::realpath(native.c_str(), nullptr);
+    if (real == nullptr) {
+        return false; // a dangling link, a loop, or a folder that may not be searched
+    }
+    const std::string resolved(real);
+    std::free(real);
+    if (::stat(resolved.c_str(), &st) != 0) {
+        return false;
+    }
+    target.path = fromUtf8(resolved);
+    target.exists = true;
+    target.regular = S_ISREG(st.st_mode);
+    // Root may write a file without write bits; a file that says it is read-only stays so.
+    target.readOnly =
+        (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(resolved.c_str(), W_OK) != 0;
+    target.linkCount = static_cast<uint32_t>(st.st_nlink);
+    return true;
+}
+
+void copyFileOwnership(std::u16string_view original, std::u16string_view copy) {
+    struct stat st {};
+    const std::string from = nativePath(original);
+    const std::string to = nativePath(copy);
+    if (::stat(from.c_str(), &st) != 0) {
+        return;
+    }
+    // The owner first: chown may clear the set-id bits that chmod then sets again. Either may
+    // be refused to a process that does not own the file; the copy then keeps what it has.
+    if (::chown(to.c_str(), st.st_uid, st.st_gid) != 0) {
+        (void)::chown(to.c_str(), static_cast<uid_t>(-1), st.st_gid);
+    }
+    (void)::chmod(to.c_str(), st.st_mode & 07777);
 }
 
 bool createTempFile(std::u16string_view folder, std::u16string_view prefix, std::u16string& path) {
@@ -160,6 +237,9 @@ bool createTempFile(std::u16string_view folder, std::u16string_view prefix, std:
 }
 
 bool replaceFile(std::u16string_view target, std::u16string_view replacement) {
+    if (detail::fileFaultHits(FileFault::Replace)) {
+        return false;
+    }
     // ReplaceFileW needs an existing file to replace.
     const std::string to = nativePath(target);
     struct stat st {};
@@ -171,7 +251,7 @@ bool replaceFile(std::u16string_view target, std::u16string_view replacement) {
 
 bool moveFileReplacing(std::u16string_view from, std::u16string_view to) {
     const std::string target = nativePath(to);
-    if (target.empty() || isDirectory(target)) {
+    if (detail::fileFaultHits(FileFault::Replace) || target.empty() || isDirectory(target)) {
         return false;
     }
     return ::rename(nativePath(from).c_str(), target.c_str()) == 0;

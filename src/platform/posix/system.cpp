@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 
 #include <climits>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -187,6 +188,15 @@ bool writeProfileString(std::u16string_view file, std::u16string_view section,
     std::ofstream outFile(native, std::ios::binary | std::ios::trunc);
     outFile.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(outFile);
+}
+
+bool environmentVariable(std::u16string_view name, std::u16string& value) {
+    const char* text = std::getenv(toUtf8(name).c_str());
+    if (text == nullptr) {
+        return false;
+    }
+    value = fromUtf8(text);
+    return true;
 }
 
 } // namespace mv::platform

@@ -55,4 +55,19 @@ bool writeProfileString(std::u16string_view file, std::u16string_view section,
     return WritePrivateProfileStringW(s.c_str(), k.c_str(), v.c_str(), f.c_str()) != FALSE;
 }
 
+bool environmentVariable(std::u16string_view name, std::u16string& value) {
+    const std::wstring key = detail::terminated(name);
+    const DWORD needed = GetEnvironmentVariableW(key.c_str(), nullptr, 0);
+    if (needed == 0) {
+        return false;
+    }
+    std::wstring buffer(needed, L'\0');
+    const DWORD n = GetEnvironmentVariableW(key.c_str(), buffer.data(), needed);
+    if (n >= needed) {
+        return false;
+    }
+    value = detail::fromWide(buffer.data(), n);
+    return true;
+}
+
 } // namespace mv::platform
