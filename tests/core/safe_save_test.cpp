@@ -1,6 +1,6 @@
 // The safe write against the file that is there: links, read-only files, permissions, hard links,
 // a folder in the file's place, failing steps; and reads of paths that are no plain files.
-#include "doc/file_io.h"
+#include "text/file_io.h"
 #include "platform/platform.h"
 #include "test_support.h"
 
