@@ -10,7 +10,7 @@ encoding: UTF-8
 bom: 0
 codepage: 0
 delimiter: ;
-rows: 4
+rows: 3
 columns: 3
 hidden-comments: 0" "$("$mirovel" info "$work/t.csv")"
 
@@ -48,7 +48,7 @@ printf '# c\na,b\n' >"$work/c.csv"
 err=$("$mirovel" edit "$work/c.csv" --set 0,1=x --out "$work/x.csv" 2>&1 >/dev/null)
 check "edit of a comment row is refused" "1:READ ONLY" "$?:$err"
 "$mirovel" edit "$work/t.csv" --delete-row 9 --out "$work/x.csv" 2>/dev/null
-check "row out of range is refused" 1 $?
+check "row out of range is a usage error" 2 $?
 "$mirovel" table "$work/t.csv" --sort x 2>/dev/null
 check "bad --sort is a usage error" 2 $?
 

@@ -37,8 +37,11 @@ void writeOut(std::u16string_view text);
 void writeErr(std::u16string_view text);
 // A cell or outline field as `table` and `outline` print it: \\, \t, \r, \n escaped.
 std::u16string escapeField(std::u16string_view text);
+void appendEscaped(std::u16string& out, std::u16string_view text);
 // The `encoding`, `bom` and `codepage` lines that open every format's `info` after its format.
 std::u16string encodingLines(const TextEncoding& encoding);
+// "No node at the path PATH." on stderr; the usage exit code.
+int reportNoNode(std::u16string_view path);
 // A failed load's sentence on stderr; a loader that gave none gets the general one.
 void reportLoadError(std::u16string_view error);
 

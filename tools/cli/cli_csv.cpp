@@ -1,5 +1,6 @@
-// The command line for delimited files: info, table and edit, with the plug-in's settings.
+// The command line for delimited files: info, table, source and edit, with the plug-in's settings.
 #include "cli.h"
+#include "document_commands.h"
 
 #include "config/setting_keys.h"
 #include "csv/csv_dialect.h"
@@ -44,7 +45,9 @@ int info(const CsvModel& model) {
     const char16_t delimiter = model.delimiter();
     out += u"delimiter: " +
            (delimiter == u'\t' ? std::u16string(u"TAB") : std::u16string(1, delimiter)) + u"\n";
-    out += u"rows: " + decimalText(model.rowCount()) + u"\n";
+    // Rows as the viewer counts them: the header row, when there is one, is no row.
+    const int32_t rows = model.rowCount() - (headerRowSetting() && model.rowCount() > 0 ? 1 : 0);
+    out += u"rows: " + decimalText(rows) + u"\n";
     out += u"columns: " + decimalText(model.columnCount()) + u"\n";
     out += u"hidden-comments: " + decimalText(model.hiddenCommentCount()) + u"\n";
     writeOut(out);
@@ -64,7 +67,7 @@ int refused(std::u16string_view message) {
 
 int edit(CsvModel& model, const std::vector<std::string>& options) {
     // Rows count as `table` prints them without filters: from 1 below the header row when the
-    // header row is on; 0 then names the header row itself.
+    // header row is on; 0 then names the header row itself (whose cells are the titles).
     const int32_t firstRow = headerRowSetting() ? 1 : 0;
     const auto modelRow = [&](std::string_view text, int32_t& row) {
         int32_t value = 0;
@@ -82,6 +85,12 @@ int edit(CsvModel& model, const std::vector<std::string>& options) {
         column = value - 1;
         return true;
     };
+    const auto noRow = [](std::string_view text) {
+        return usage(u"No row " + platform::fromUtf8(text) + u" in the file.");
+    };
+    const auto noColumn = [](std::string_view text) {
+        return usage(u"No column " + platform::fromUtf8(text) + u" in the file.");
+    };
     std::u16string outPath;
     for (size_t i = 0; i < options.size(); ++i) {
         const std::string& option = options[i];
@@ -96,11 +105,18 @@ int edit(CsvModel& model, const std::vector<std::string>& options) {
             const size_t equals = value.find('=');
             int32_t row = 0;
             int32_t column = 0;
+            const std::string_view rowText = std::string_view(value).substr(0, comma);
+            const std::string_view columnText =
+                std::string_view(value).substr(comma + 1, equals - comma - 1);
             if (comma == std::string::npos || equals == std::string::npos || equals < comma ||
-                !modelRow(std::string_view(value).substr(0, comma), row) ||
-                !modelColumn(std::string_view(value).substr(comma + 1, equals - comma - 1),
-                             column)) {
+                !modelRow(rowText, row) || !modelColumn(columnText, column)) {
                 return usage(u"--set takes ROW,COL=VALUE with ROW and COL from 1.");
+            }
+            if (row >= model.rowCount()) {
+                return noRow(rowText);
+            }
+            if (column >= model.columnCount()) {
+                return noColumn(columnText);
             }
             if (!model.setCell(row, column, platform::fromUtf8(value.substr(equals + 1)))) {
                 return refused(u"READ ONLY");
@@ -110,18 +126,29 @@ int edit(CsvModel& model, const std::vector<std::string>& options) {
             if (!modelRow(value, row)) {
                 return usage(platform::fromUtf8(option) + u" takes a row from 1.");
             }
+            if (option == "--delete-row" && firstRow == 1 && row == 0) {
+                // The titles are not a row to delete: with the header row on, rows start at 1.
+                return usage(u"--delete-row 0 names the header row, which is not deleted; rows "
+                             u"count from 1 below it.");
+            }
+            if (row >= model.rowCount()) {
+                return noRow(value);
+            }
             const bool done =
                 option == "--insert-below" ? model.insertRowBelow(row) : model.deleteRow(row);
             if (!done) {
-                return refused(u"No such row: " + platform::fromUtf8(value));
+                return refused(u"READ ONLY");
             }
         } else if (option == "--delete-col") {
             int32_t column = 0;
             if (!modelColumn(value, column)) {
                 return usage(u"--delete-col takes a column from 1.");
             }
+            if (column >= model.columnCount()) {
+                return noColumn(value);
+            }
             if (!model.deleteColumn(column)) {
-                return refused(u"No such column: " + platform::fromUtf8(value));
+                return refused(u"READ ONLY");
             }
         } else {
             return usage(u"Unknown option for edit: " + platform::fromUtf8(option));
@@ -140,8 +167,8 @@ int edit(CsvModel& model, const std::vector<std::string>& options) {
 
 int runCsvCommand(const Invocation& invocation) {
     const std::string& command = invocation.command;
-    if (command != "info" && command != "table" && command != "edit") {
-        return usage(u"This command is not available for CSV files.");
+    if (command != "info" && command != "table" && command != "source" && command != "edit") {
+        return usage(u"This command is not available for delimited files.");
     }
     TableOptions table;
     std::vector<std::string> rest = invocation.options;
@@ -165,7 +192,15 @@ int runCsvCommand(const Invocation& invocation) {
     if (command == "info") {
         return info(*model);
     }
+    if (command == "source") {
+        writeOut(sourceViewText(model->text()));
+        return ExitOk;
+    }
     if (command == "table") {
+        std::u16string error;
+        if (!checkTableColumns(*model, table, error)) {
+            return usage(error);
+        }
         printTable(*model, table.header >= 0 ? table.header != 0 : headerRowSetting(), table);
         return ExitOk;
     }

@@ -61,8 +61,7 @@ struct JsonFormat {
                         const std::u16string& value) {
         const int32_t node = nodeAtJsonPath(doc, path);
         if (node < 0) {
-            writeErr(u"no node at " + path + u"\n");
-            return ExitUsage;
+            return reportNoNode(path);
         }
         std::u16string error;
         if (!setJsonValue(doc, node, value, &error)) {

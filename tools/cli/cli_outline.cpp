@@ -15,7 +15,9 @@
 #include "json/json_document.h"
 #include "json/json_path.h"
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace mv::cli {
@@ -27,6 +29,8 @@ constexpr char16_t UsageOutline[] =
     u"[--filter-value TEXT]\n";
 constexpr char16_t UsageCopy[] =
     u"Usage: mirovel [--ini FILE] copy FILE --node PATH --as json|xml|path\n";
+
+constexpr int32_t MaxIndentLevels = 64;
 
 int usage(std::u16string_view text) {
     writeErr(text);
@@ -89,7 +93,13 @@ int printOutline(const Invocation& invocation, TreeTableView& outline) {
     buffer.reserve(1 << 16);
     for (int32_t row = 0; row < outline.rowCount(); ++row) {
         const OutlineRow r = outline.rowAt(row);
-        buffer.append(2 * static_cast<size_t>(r.depth), u' ');
+        // Two spaces a level up to a cap, then the depth as a number: a document nested a
+        // million deep would otherwise print a terabyte of spaces.
+        const int32_t depth = r.depth;
+        buffer.append(2 * static_cast<size_t>(std::min(depth, MaxIndentLevels)), u' ');
+        if (depth > MaxIndentLevels) {
+            buffer += u"[" + decimalText(depth) + u"] ";
+        }
         buffer += escapeField(outline.cellText(row, 0));
         buffer += u'\t';
         buffer += escapeField(outline.cellText(row, 1));
@@ -175,16 +185,15 @@ int printRecordTable(const ITableModel& table, const std::vector<std::string>& o
         return ExitUsage;
     }
     if (!unknown.empty()) {
-        writeErr(u"unknown option for table: " + platform::fromUtf8(unknown.front()) + u"\n");
+        writeErr(u"Unknown option for table: " + platform::fromUtf8(unknown.front()) + u"\n");
+        return ExitUsage;
+    }
+    if (!checkTableColumns(table, parsed, error)) {
+        writeErr(error + u"\n");
         return ExitUsage;
     }
     printTable(table, parsed.header < 0 ? true : parsed.header != 0, parsed);
     return ExitOk;
-}
-
-int noSuchNode(std::u16string_view path) {
-    writeErr(u"No node at the path " + std::u16string(path) + u".\n");
-    return ExitUsage;
 }
 
 // What the tree commands ask of a format: the node a path names (with the attribute, for XML),
@@ -199,6 +208,35 @@ bool findNode(const JsonDocument& document, std::u16string_view path, int32_t& n
 bool findNode(const XmlDocument& document, std::u16string_view path, int32_t& node,
               int32_t& subIndex) {
     return findXPath(document, path, node, subIndex);
+}
+
+// The JSON text of an XML subtree indents each element by its depth, so a chain nested a
+// million deep would need about 10^12 characters: such a node is refused with the reason rather
+// than failing for want of memory. JSON's own nesting is bounded by the parser.
+constexpr uint64_t MaxCopyIndent = uint64_t{1} << 28;
+
+bool fitsAsJson(const JsonDocument&, int32_t) {
+    return true;
+}
+
+bool fitsAsJson(const XmlDocument& document, int32_t node) {
+    uint64_t indent = 0;
+    std::vector<std::pair<int32_t, uint64_t>> stack{{node, 0}};
+    while (!stack.empty()) {
+        const auto [at, level] = stack.back();
+        stack.pop_back();
+        indent += 4 * level; // the opening and the closing line of an object at this level
+        if (indent > MaxCopyIndent) {
+            return false;
+        }
+        for (int32_t c = document.nodes[static_cast<size_t>(at)].firstChild; c >= 0;
+             c = document.nodes[static_cast<size_t>(c)].nextSibling) {
+            if (document.nodes[static_cast<size_t>(c)].kind == XmlKind::Element) {
+                stack.emplace_back(c, level + 1);
+            }
+        }
+    }
+    return true;
 }
 
 int32_t documentRoot(const JsonDocument& document) {
@@ -235,7 +273,11 @@ template <class Document> int runTreeCommand(const Invocation& invocation, Docum
         int32_t node = -1;
         int32_t subIndex = -1;
         if (!findNode(document, copy.path, node, subIndex)) {
-            return noSuchNode(copy.path);
+            return reportNoNode(copy.path);
+        }
+        if (copy.format == 0 && !fitsAsJson(document, node)) {
+            writeErr(u"The node is nested too deeply to be written as JSON.\n");
+            return ExitLoadFailed;
         }
         TreeTableView outline(&document, expandLimit());
         return printCopy(outline, node, subIndex, copy.format);
@@ -252,7 +294,7 @@ template <class Document> int runTreeCommand(const Invocation& invocation, Docum
             // A table stands on an element: an attribute's path names no table.
             int32_t subIndex = -1;
             if (!findNode(document, path, node, subIndex) || subIndex >= 0) {
-                return noSuchNode(path);
+                return reportNoNode(path);
             }
         } else {
             const RecordArray records = findRecordArray(document);

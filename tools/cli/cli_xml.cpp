@@ -41,8 +41,7 @@ struct XmlFormat {
         int32_t node = -1;
         int32_t attribute = -1;
         if (!findXPath(doc, path, node, attribute)) {
-            writeErr(u"no node at " + path + u"\n");
-            return ExitUsage;
+            return reportNoNode(path);
         }
         const XmlEditTarget target = attribute >= 0 ? editTargetForAttribute(doc, node, attribute)
                                                     : editTargetForNode(doc, node);

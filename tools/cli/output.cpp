@@ -35,9 +35,7 @@ void writeErr(std::u16string_view text) {
     writeTo(stderr, text);
 }
 
-std::u16string escapeField(std::u16string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
+void appendEscaped(std::u16string& out, std::u16string_view text) {
     for (const char16_t c : text) {
         switch (c) {
         case u'\\':
@@ -56,6 +54,12 @@ std::u16string escapeField(std::u16string_view text) {
             out += c;
         }
     }
+}
+
+std::u16string escapeField(std::u16string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    appendEscaped(out, text);
     return out;
 }
 
@@ -68,6 +72,11 @@ void reportLoadError(std::u16string_view error) {
     writeErr(
         (error.empty() ? std::u16string(u"The file could not be loaded.") : std::u16string(error)) +
         u"\n");
+}
+
+int reportNoNode(std::u16string_view path) {
+    writeErr(u"No node at the path " + std::u16string(path) + u".\n");
+    return ExitUsage;
 }
 
 } // namespace mv::cli

@@ -35,6 +35,16 @@ public:
         }
     }
     void add(char16_t c) { buffer_ += c; }
+    // A cell escaped in pieces, so that a field of hundreds of megabytes is never copied whole.
+    void addEscaped(std::u16string_view text) {
+        constexpr size_t Piece = 1u << 16;
+        for (size_t at = 0; at < text.size(); at += Piece) {
+            appendEscaped(buffer_, text.substr(at, Piece));
+            if (buffer_.size() >= (1u << 20)) {
+                flush();
+            }
+        }
+    }
     void flush() {
         writeOut(buffer_);
         buffer_.clear();
@@ -98,6 +108,22 @@ bool parseTableOptions(const std::vector<std::string>& options, TableOptions& ta
     return true;
 }
 
+bool checkTableColumns(const ITableModel& model, const TableOptions& options,
+                       std::u16string& error) {
+    const auto beyond = [&](int32_t column) { return column >= model.columnCount(); };
+    for (const auto& filter : options.filters) {
+        if (beyond(filter.first)) {
+            error = u"--filter: no column " + decimalText(filter.first + 1) + u" in the table.";
+            return false;
+        }
+    }
+    if (options.sortDirection != 0 && beyond(options.sortColumn)) {
+        error = u"--sort: no column " + decimalText(options.sortColumn + 1) + u" in the table.";
+        return false;
+    }
+    return true;
+}
+
 void printTable(const ITableModel& model, bool headerRow, const TableOptions& options) {
     RowView view(&model, headerRow);
     view.setCaseSensitive(getSetting(setting::FilterCaseSensitive) != 0);
@@ -113,7 +139,7 @@ void printTable(const ITableModel& model, bool headerRow, const TableOptions& op
         if (c > 0) {
             out.add(u'\t');
         }
-        out.add(escapeField(view.columnTitle(c)));
+        out.addEscaped(view.columnTitle(c));
     }
     out.add(u'\n');
     const int32_t rows = view.visibleRowCount();
@@ -122,7 +148,7 @@ void printTable(const ITableModel& model, bool headerRow, const TableOptions& op
             if (c > 0) {
                 out.add(u'\t');
             }
-            out.add(escapeField(view.visibleCellText(r, c)));
+            out.addEscaped(view.visibleCellText(r, c));
         }
         out.add(u'\n');
     }

@@ -22,6 +22,10 @@ struct TableOptions {
 bool parseTableOptions(const std::vector<std::string>& options, TableOptions& table,
                        std::vector<std::string>& rest, std::u16string& error);
 
+// False with a message when a --filter or --sort column is beyond the model's columns.
+bool checkTableColumns(const ITableModel& model, const TableOptions& options,
+                       std::u16string& error);
+
 // Prints the table as the grid would show it: the column titles, then every visible row, as
 // TSV with escaped cells. Case sensitivity follows the setting `filter-case-sensitive`.
 void printTable(const ITableModel& model, bool headerRow, const TableOptions& options);
