@@ -75,6 +75,7 @@ struct Host {
     HWND viewer = nullptr;
     bool loadSeen = false;
     bool finished = false;
+    bool errorBoxClosed = false; // a screenshot run answered the plug-in's error box
     int polls = 0;
     int settle = -1;
     int exitCode = 0;
@@ -459,8 +460,56 @@ void finish(Host& host, int exitCode) {
     DestroyWindow(host.window);
 }
 
+// The plug-in's message box ("mirovel", a dialog of this thread), or null.
+HWND findErrorBox() {
+    HWND found = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM out) -> BOOL {
+            wchar_t name[16] = {};
+            wchar_t title[16] = {};
+            GetClassNameW(window, name, 16);
+            GetWindowTextW(window, title, 16);
+            if (IsWindowVisible(window) && std::wstring(name) == L"#32770" &&
+                std::wstring(title) == L"mirovel") {
+                *reinterpret_cast<HWND*>(out) = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// A screenshot run must not wait for ever on the box a failed load shows: its text is printed,
+// its picture saved in place of the viewer's, and the run ends with a failure.
+bool answerErrorBox(Host& host) {
+    const HWND box = findErrorBox();
+    if (box == nullptr) {
+        return false;
+    }
+    wchar_t text[1024] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 1024); // the message's static control
+    printLine(std::wstring(L"error: ") + text);
+    if (saveScreenshot(box, host.options.screenshot)) {
+        printLine(L"screenshot: " + host.options.screenshot);
+    }
+    host.errorBoxClosed = true;
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    return true;
+}
+
 void onPoll(Host& host) {
     ++host.polls;
+    if (!host.options.screenshot.empty()) {
+        if (host.errorBoxClosed && findErrorBox() == nullptr) {
+            finish(host, 1);
+            return;
+        }
+        if (!host.errorBoxClosed && answerErrorBox(host)) {
+            return;
+        }
+    }
     if (!IsWindow(host.viewer)) {
         // The viewer closed itself: the file could not be loaded.
         KillTimer(host.window, PollTimer);
