@@ -41,8 +41,13 @@ if [ -n "$xvfb_pid" ]; then
   mkdir -p "$root/build/demo"
   shot="$root/build/demo/$(basename "$file").png"
   rm -f "$shot"
-  wine ./mvhost.exe --screenshot "Z:${shot//\//\\}" "$win_file"
-  if [ -f "$shot" ]; then
+  status=0
+  wine ./mvhost.exe --screenshot "Z:${shot//\//\\}" "$win_file" || status=$?
+  if [ "$status" -ne 0 ]; then
+    # mvhost printed the error box's text; the picture, when there is one, is of the box.
+    echo "demo: the file could not be shown${shot:+ (picture: $shot)}" >&2
+    exit 1
+  elif [ -f "$shot" ]; then
     echo "demo: screenshot saved to $shot"
   else
     echo "demo: no screenshot was saved" >&2
