@@ -1,8 +1,8 @@
 // The safe write against the file that is there: links, read-only files, permissions, hard links,
 // a folder in the file's place, failing steps; and reads of paths that are no plain files.
-#include "text/file_io.h"
 #include "platform/platform.h"
 #include "test_support.h"
+#include "text/file_io.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,8 @@
 #include <filesystem>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
+#include <cstdlib>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -54,32 +53,39 @@ bool makeLink(const std::u16string& target, const std::u16string& link) {
     return !error && fs::is_symlink(toPath(link));
 }
 
+// On Windows the C library maps a file without write permission to FILE_ATTRIBUTE_READONLY.
+constexpr fs::perms ReadOnly =
+    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+
 bool makeReadOnly(const std::u16string& path) {
-#ifdef _WIN32
-    const std::wstring name(path.begin(), path.end());
-    return SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_READONLY) != FALSE;
-#else
-    return ::chmod(mv::platform::toUtf8(path).c_str(), 0444) == 0;
-#endif
+    std::error_code error;
+    fs::permissions(toPath(path), ReadOnly, error);
+    return !error;
 }
 
 bool isReadOnly(const std::u16string& path) {
-#ifdef _WIN32
-    const std::wstring name(path.begin(), path.end());
-    const DWORD attributes = GetFileAttributesW(name.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-#else
-    struct stat st {};
-    return ::stat(mv::platform::toUtf8(path).c_str(), &st) == 0 && (st.st_mode & 0777) == 0444;
-#endif
+    const fs::perms perms = fs::status(toPath(path)).permissions();
+    return (perms & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) ==
+           fs::perms::none;
 }
 
 void makeWritable(const std::u16string& path) {
+    fs::permissions(toPath(path), ReadOnly | fs::perms::owner_write);
+}
+
+// The variable as the platform layer reads it (GetEnvironmentVariableW on Windows, where
+// _putenv sets the process environment too).
+void setFaultVariable(const char* value) {
 #ifdef _WIN32
-    const std::wstring name(path.begin(), path.end());
-    SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+    static std::string entry;
+    entry = std::string("MV_FILE_FAULT=") + (value != nullptr ? value : "");
+    _putenv(entry.c_str());
 #else
-    ::chmod(mv::platform::toUtf8(path).c_str(), 0644);
+    if (value != nullptr) {
+        ::setenv("MV_FILE_FAULT", value, 1);
+    } else {
+        ::unsetenv("MV_FILE_FAULT");
+    }
 #endif
 }
 
@@ -206,25 +212,14 @@ TEST(SafeSave, FaultFromTheEnvironment) {
     TempDir dir;
     const std::u16string path = dir.file(u"t.csv");
     ASSERT_TRUE(mv::test::writeBytes(path, "old"));
-    const auto setEnvironment = [](const char* value) {
-#ifdef _WIN32
-        SetEnvironmentVariableA("MV_FILE_FAULT", value);
-#else
-        if (value != nullptr) {
-            ::setenv("MV_FILE_FAULT", value, 1);
-        } else {
-            ::unsetenv("MV_FILE_FAULT");
-        }
-#endif
-    };
     for (const char* value : {"write:1", "flush", "replace"}) {
-        setEnvironment(value);
+        setFaultVariable(value);
         EXPECT_FALSE(mv::writeFileSafely(path, "new")) << value;
         EXPECT_EQ(contents(path), "old");
     }
-    setEnvironment("write:2");
+    setFaultVariable("write:2");
     EXPECT_TRUE(mv::writeFileSafely(path, "new"));
-    setEnvironment(nullptr);
+    setFaultVariable(nullptr);
     EXPECT_TRUE(mv::writeFileSafely(path, "newer"));
     EXPECT_EQ(contents(path), "newer");
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"t.csv"});
