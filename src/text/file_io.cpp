@@ -109,7 +109,7 @@ platform::File openForWholeRead(std::u16string_view path, int64_t limit, int64_t
         char probe = 0;
         uint32_t got = 0;
         if (!file.read(&probe, 1, got) || got != 0) {
-            error = u"The file could not be opened.";
+            error = sentence::CouldNotOpen;
             file.close();
         }
     }

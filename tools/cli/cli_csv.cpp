@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "table_output.h"
 #include "text/file_io.h"
+#include "text/sentences.h"
 
 #include <charconv>
 #include <string_view>
@@ -119,7 +120,7 @@ int edit(CsvModel& model, const std::vector<std::string>& options) {
                 return noColumn(columnText);
             }
             if (!model.setCell(row, column, platform::fromUtf8(value.substr(equals + 1)))) {
-                return refused(u"READ ONLY");
+                return refused(sentence::ReadOnly);
             }
         } else if (option == "--insert-below" || option == "--delete-row") {
             int32_t row = 0;
@@ -137,7 +138,7 @@ int edit(CsvModel& model, const std::vector<std::string>& options) {
             const bool done =
                 option == "--insert-below" ? model.insertRowBelow(row) : model.deleteRow(row);
             if (!done) {
-                return refused(u"READ ONLY");
+                return refused(sentence::ReadOnly);
             }
         } else if (option == "--delete-col") {
             int32_t column = 0;
@@ -148,7 +149,7 @@ int edit(CsvModel& model, const std::vector<std::string>& options) {
                 return noColumn(value);
             }
             if (!model.deleteColumn(column)) {
-                return refused(u"READ ONLY");
+                return refused(sentence::ReadOnly);
             }
         } else {
             return usage(u"Unknown option for edit: " + platform::fromUtf8(option));
@@ -158,7 +159,7 @@ int edit(CsvModel& model, const std::vector<std::string>& options) {
         return usage(u"edit needs --out FILE.");
     }
     if (!model.saveCsv(outPath)) {
-        return refused(u"The file could not be saved.");
+        return refused(sentence::CouldNotSave);
     }
     return ExitOk;
 }
