@@ -154,8 +154,8 @@ TEST_F(EditModeTest, KeysThatOpenTheEditorAndThoseThatDoNot) {
     const LPARAM at = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
     PostMessageW(grid, WM_LBUTTONUP, 0, at); // as clickCell: the release waits in the queue
     SendMessageW(grid, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
-    pumpFor(20);
-    ASSERT_NE(cellEditor(grid), nullptr);
+    // The editor opens once the queued release has been handled, however busy the machine.
+    ASSERT_TRUE(pumpUntil([&] { return cellEditor(grid) != nullptr; }));
     EXPECT_EQ(windowText(cellEditor(grid)), L"4");
     pressKey(cellEditor(grid), VK_ESCAPE);
 
