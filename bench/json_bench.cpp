@@ -85,11 +85,13 @@ bool decodeAndParse(const std::string& bytes, bool lines, mv::JsonDocument& doc)
 
 // The child of peakOfLoadInChild: one load of the file, as the viewer loads it.
 int measurePeak(const char* path) {
-    return mv::bench::printPeakOf([&] {
-        std::u16string error;
-        return mv::loadJsonDocument(mv::platform::fromUtf8(path), 0, 0, mv::DecodeOptions{},
-                                    error) != nullptr;
-    });
+    return mv::bench::printPeakOf(
+        [](const std::string& file) {
+            std::u16string error;
+            return mv::loadJsonDocument(mv::platform::fromUtf8(file), 0, 0, mv::DecodeOptions{},
+                                        error) != nullptr;
+        },
+        path, "{\"a\": [1, \"b\", true, null, {\"c\": 2.5}]}\n");
 }
 
 void loadJob(const std::string& job, const std::string& bytes, const std::string& path, bool lines,

@@ -74,12 +74,14 @@ bool decodeAndScan(const std::string& bytes, mv::XmlDocument& doc) {
 
 // The child of peakOfLoadInChild: one load of the file.
 int measurePeak(const char* path) {
-    return mv::bench::printPeakOf([&] {
-        std::u16string error;
-        mv::DecodeOptions options;
-        options.readXmlDeclaration = true;
-        return mv::loadXmlDocument(mv::platform::fromUtf8(path), 0, options, error) != nullptr;
-    });
+    return mv::bench::printPeakOf(
+        [](const std::string& file) {
+            std::u16string error;
+            mv::DecodeOptions options;
+            options.readXmlDeclaration = true;
+            return mv::loadXmlDocument(mv::platform::fromUtf8(file), 0, options, error) != nullptr;
+        },
+        path, "<?xml version=\"1.0\"?>\n<a b=\"c\"><!-- d --><e>f &amp; g</e><![CDATA[h]]></a>\n");
 }
 
 double secondsOf(const std::function<void()>& fn) {

@@ -93,10 +93,16 @@ double peakOfLoadInChild(const std::string& path, size_t fileSize) {
 #endif
 }
 
-int printPeakOf(const std::function<bool()>& load) {
+int printPeakOf(const std::function<bool(const std::string&)>& load, const std::string& path,
+                const std::string& warmUp) {
+    const std::string warmPath =
+        dataDir() + "/peak-warm-up" + std::filesystem::path(path).extension().string();
+    std::ofstream(warmPath, std::ios::binary | std::ios::trunc) << warmUp;
+    load(warmPath);
+    releaseFreedMemory();
     resetPeak();
     const uint64_t before = statusBytes("VmRSS:");
-    const bool loaded = load();
+    const bool loaded = load(path);
     const uint64_t after = peakBytes();
     std::printf("%llu\n", static_cast<unsigned long long>(after > before ? after - before : 0));
     return loaded ? 0 : 1;

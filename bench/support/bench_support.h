@@ -43,8 +43,12 @@ void resetPeak();
 // `PROGRAM --peak FILE`, whose main hands the load to printPeakOf. A child of its own, since
 // in this process the allocator would serve a small load from memory it already holds.
 double peakOfLoadInChild(const std::string& path, size_t fileSize);
-// The child's side: runs `load` once and prints the growth of the peak resident size.
-int printPeakOf(const std::function<bool()>& load);
+// The child's side: runs `load` once on `path` and prints the growth of the peak resident size.
+// A first load of `warmUp` (a small document of the same format, written to the data folder)
+// goes before, so that the code pages and the allocator's set-up of the process's first load are
+// not counted as the file's memory.
+int printPeakOf(const std::function<bool(const std::string&)>& load, const std::string& path,
+                const std::string& warmUp);
 
 // The C library's allocator knobs that the programs set between runs (nothing in a Windows
 // build): give freed memory back to the system now; serve large blocks from fresh mappings or

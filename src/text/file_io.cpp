@@ -20,10 +20,13 @@ constexpr int64_t HardLimit = 2147483647;
 constexpr int64_t MinDefaultLimit = 500000000;
 constexpr int64_t MaxDefaultLimit = 1073741824;
 constexpr uint32_t MaxReadChunk = 64u * 1024 * 1024;
-// readDecodedFile streams files from this size on, in pieces of this many bytes per decoding
-// thread: a piece stays in the cache between its read and its decode.
-constexpr size_t StreamedFrom = 4u * 1024 * 1024;
-constexpr size_t StreamPiece = 1u * 1024 * 1024;
+// readDecodedFile streams files from this size on, so that the bytes of a file are never held
+// beside its whole text. A piece is an eighth of the file (what it adds to the load's peak
+// memory), at least MinPiece and at most what the decoding threads take at once, in slices of
+// at least SlicePiece bytes each: a piece stays in the cache between its read and its decode.
+constexpr size_t StreamedFrom = 64u * 1024;
+constexpr size_t MinPiece = 8u * 1024;
+constexpr size_t SlicePiece = 1u * 1024 * 1024;
 constexpr size_t StreamPiecePerThread = 2u * 1024 * 1024;
 
 std::u16string ascii(const char* text) {
@@ -181,13 +184,11 @@ bool readDecodedFile(std::u16string_view path, int64_t limit, const DecodeOption
     }
 
     // The first piece decides as decodeText would: a byte-order mark or a zero byte among the
-    // first two (UTF-16 without a mark) leaves the streamed path. Later pieces are as large as
-    // the decoding threads take at once, but at most an eighth of the file, which is what the
-    // piece adds to the peak memory of the load.
-    const size_t pieceSize = std::clamp(static_cast<size_t>(size) / 8, StreamPiece,
+    // first two (UTF-16 without a mark) leaves the streamed path.
+    const size_t pieceSize = std::clamp(static_cast<size_t>(size) / 8, MinPiece,
                                         StreamPiecePerThread * detail::MaxThreads);
     std::string piece(pieceSize, '\0');
-    if (!readFilePiece(file, piece.data(), StreamPiece, error)) {
+    if (!readFilePiece(file, piece.data(), pieceSize, error)) {
         return false;
     }
     const auto* head = reinterpret_cast<const unsigned char*>(piece.data());
@@ -195,22 +196,21 @@ bool readDecodedFile(std::u16string_view path, int64_t limit, const DecodeOption
                         (head[0] == 0xFF && head[1] == 0xFE) ||
                         (head[0] == 0xFE && head[1] == 0xFF);
     if (marked || head[0] == 0 || head[1] == 0) {
-        piece.resize(StreamPiece);
-        return whole(std::move(piece), StreamPiece);
+        return whole(std::move(piece), pieceSize);
     }
 
     // Strict UTF-8, decoded piece by piece as it is read, so that the bytes are never held
     // whole: a character cut at a piece's end moves to the front of the next piece.
     text.reserve(static_cast<size_t>(size));
-    size_t filled = StreamPiece; // bytes in `piece`
-    size_t consumed = filled;    // bytes of the file read so far
+    size_t filled = pieceSize; // bytes in `piece`
+    size_t consumed = filled;  // bytes of the file read so far
     while (true) {
         const bool last = consumed == static_cast<size_t>(size);
         const size_t complete =
             last ? filled : platform::detail::completeUtf8Prefix(piece.data(), filled);
         if (!platform::detail::appendUtf8StrictSliced(
                 piece.data(), complete, text,
-                static_cast<unsigned>(detail::sliceCount(complete, StreamPiece)))) {
+                static_cast<unsigned>(detail::sliceCount(complete, SlicePiece)))) {
             // Not UTF-8 after all: the bytes are read again from the start and decoded whole,
             // exactly as the plain path would have done.
             text = std::u16string();

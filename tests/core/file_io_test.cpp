@@ -113,10 +113,11 @@ TEST(ReadWholeFile, HardCeiling) {
 
 // The streamed read must give what reading whole and decoding gives, whatever the bytes: the
 // files are larger than the size from which reads are streamed and put characters across the
-// ends of the 1 MiB pieces.
+// ends of the pieces, an eighth of the file each.
 TEST(ReadDecodedFile, EqualsReadingWholeThenDecoding) {
-    const size_t piece = 1 << 20;
-    const std::string filler(5 * piece + 123, 'a');
+    const size_t size = (5u << 20) + 123;
+    const size_t piece = size / 8;
+    const std::string filler(size, 'a');
     const auto at = [&](std::string text, size_t offset, const std::string& insert) {
         text.replace(offset, insert.size(), insert);
         return text;
@@ -142,6 +143,7 @@ TEST(ReadDecodedFile, EqualsReadingWholeThenDecoding) {
         {"UTF-16LE without a mark", at(filler, 1, std::string(1, '\0')), u""},
         {"forced code page", at(filler, 10, "\xE9"), u"UTF-8"},
         {"small file", "caf\xC3\xA9", u""},
+        {"smallest streamed file", at(std::string(64 * 1024, 'b'), 8191, "\xC3\xA9"), u""},
     };
     TempDir dir;
     const std::u16string path = dir.file(u"big.txt");
