@@ -69,6 +69,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t mode = (data[0] & 2) != 0 ? 1 : 0;
     mv::JsonDocument doc;
     const bool ok = mv::parseJsonText(doc, textOf(data, size, (data[0] & 4) != 0), lines, mode);
+    if (lines) {
+        // The sliced parse of the lines, with slices small enough to cut the input's lines.
+        mv::JsonDocument sliced;
+        sliced.text = textOf(data, size, (data[0] & 4) != 0);
+        const bool slicedOk = mv::detail::parseLinesSliced(sliced, 2 + data[0] % 5, 1 + size % 40);
+        check(slicedOk == ok &&
+              (!ok || (sliced.root == doc.root && sliced.nodes.size() == doc.nodes.size())));
+        for (size_t i = 0; ok && i < doc.nodes.size(); ++i) {
+            const mv::JsonNode& a = doc.nodes[i];
+            const mv::JsonNode& b = sliced.nodes[i];
+            check(a.kind == b.kind && a.hasKey == b.hasKey && a.keyStart == b.keyStart &&
+                  a.keyLength == b.keyLength && a.valueStart == b.valueStart &&
+                  a.valueLength == b.valueLength && a.parent == b.parent &&
+                  a.firstChild == b.firstChild && a.nextSibling == b.nextSibling &&
+                  a.childCount == b.childCount);
+        }
+    }
     if (!ok) {
         check(doc.nodes.empty() && doc.root == -1);
         return 0;

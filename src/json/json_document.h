@@ -60,6 +60,17 @@ std::unique_ptr<JsonDocument> loadJsonDocument(std::u16string_view path, int64_t
 // `root` is -1 (the text stays in the document).
 bool parseJsonText(JsonDocument& document, std::u16string text, bool jsonLines, int32_t parseMode);
 
+namespace detail {
+// JSON Lines over the document's text in rounds of at most `slices` slices of about
+// `sliceUnits` units, cut after line feeds, each slice on a thread of its own: the same nodes in
+// the same order as the one-threaded parse. parseJsonText takes it for JSON Lines with one slice
+// per ParallelLinesUnits units of text (up to the thread budget) and slices of
+// RoundSliceLinesUnits.
+bool parseLinesSliced(JsonDocument& document, unsigned slices, size_t sliceUnits);
+constexpr size_t ParallelLinesUnits = size_t(1) << 20;
+constexpr size_t RoundSliceLinesUnits = size_t(4) << 20;
+} // namespace detail
+
 // The node's record; null when `node` is no index into the table.
 inline const JsonNode* jsonNodeAt(const JsonDocument& document, int32_t node) {
     return node >= 0 && static_cast<size_t>(node) < document.nodes.size()

@@ -1,6 +1,7 @@
 // The lenient JSON parser: plain JSON, chunk recovery and JSON Lines into the flat node table.
 #include "json/json_document.h"
 
+#include "platform/slices.h"
 #include "text/file_io.h"
 #include "text/plain_text.h"
 #include "text/sentences.h"
@@ -557,12 +558,14 @@ const char16_t* findLineFeed(const char16_t* from, const char16_t* end) {
     return from;
 }
 
-bool parseLines(JsonDocument& document, JsonParser& parser) {
-    parser.appendSyntheticArray();
-    const char16_t* text = document.text.data();
-    const char16_t* textEnd = text + document.text.size();
-    int32_t last = -1;
-    const char16_t* lineStart = text;
+// Parses every non-blank line of text[from, to) as a value with parent `parent` (blanks around a
+// line trimmed) and hands each value's index to `take`; false at the first line that is not one
+// value.
+template <typename Take>
+bool parseLineRange(JsonParser& parser, const char16_t* text, size_t from, size_t to,
+                    int32_t parent, Take&& take) {
+    const char16_t* textEnd = text + to;
+    const char16_t* lineStart = text + from;
     for (;;) {
         const char16_t* lineFeed = findLineFeed(lineStart, textEnd);
         const char16_t* first = lineStart;
@@ -573,20 +576,105 @@ bool parseLines(JsonDocument& document, JsonParser& parser) {
             --stop;
         if (first < stop) {
             const int32_t value =
-                parser.parseRange(uint32_t(first - text), uint32_t(stop - text), 0);
+                parser.parseRange(uint32_t(first - text), uint32_t(stop - text), parent);
             if (value < 0)
                 return false;
-            linkToSyntheticArray(parser, value, last);
+            take(value);
         }
         if (lineFeed >= textEnd)
-            break;
+            return true;
         lineStart = lineFeed + 1;
     }
+}
+
+bool parseLines(JsonDocument& document, JsonParser& parser) {
+    parser.appendSyntheticArray();
+    int32_t last = -1;
+    if (!parseLineRange(parser, document.text.data(), 0, document.text.size(), 0,
+                        [&](int32_t value) { linkToSyntheticArray(parser, value, last); }))
+        return false;
     if (parser.node(0).childCount == 0)
         return false;
     document.root = 0;
     return true;
 }
+
+// The end of a slice or round that should end near `wanted`: just after the next line feed, or
+// the end of the text.
+size_t cutAfterLineFeed(const char16_t* text, size_t wanted, size_t end) {
+    if (wanted >= end)
+        return end;
+    const char16_t* lineFeed = findLineFeed(text + wanted, text + end);
+    return lineFeed >= text + end ? end : size_t(lineFeed - text) + 1;
+}
+
+} // namespace
+
+bool parseLinesSliced(JsonDocument& document, unsigned slices, size_t sliceUnits) {
+    // Every line is a value of its own, so slices of whole lines are parsed on threads of their
+    // own into tables of their own, each line's value without a parent; the tables are then
+    // appended in order with their indices moved, and the values linked under the synthetic
+    // array. The text goes in rounds, so that the slices' tables stay small and are reused.
+    slices = std::max(slices, 1u);
+    sliceUnits = std::max<size_t>(sliceUnits, 1);
+    std::vector<JsonNode>& nodes = document.nodes;
+    nodes.clear();
+    nodes.emplace_back();
+    nodes[0].kind = JsonKind::Array;
+    const char16_t* text = document.text.data();
+    const size_t size = document.text.size();
+    std::vector<std::vector<JsonNode>> tables(slices);
+    std::vector<char> good(slices);
+    int32_t last = -1;
+    size_t begin = 0;
+    do {
+        const size_t end = cutAfterLineFeed(text, begin + sliceUnits * slices, size);
+        std::vector<size_t> cuts{begin};
+        for (unsigned k = 1; k < slices; ++k) {
+            const size_t cut = cutAfterLineFeed(text, begin + (end - begin) / slices * k, end);
+            if (cut > cuts.back() && cut < end)
+                cuts.push_back(cut);
+        }
+        cuts.push_back(end);
+        const size_t count = cuts.size() - 1;
+        runSlices(int32_t(count), [&](int32_t slice) {
+            const auto k = size_t(slice);
+            JsonParser parser(text, uint32_t(end), tables[k]);
+            good[k] = parseLineRange(parser, text, cuts[k], cuts[k + 1], -1, [](int32_t) {});
+            parser.finish();
+        });
+        for (size_t k = 0; k < count; ++k) {
+            if (!good[k])
+                return false;
+            const auto base = int32_t(nodes.size());
+            const auto moved = [base](int32_t index) { return index < 0 ? index : index + base; };
+            for (const JsonNode& node : tables[k]) {
+                JsonNode& copy = nodes.emplace_back(node);
+                copy.firstChild = moved(node.firstChild);
+                copy.nextSibling = moved(node.nextSibling);
+                if (node.parent >= 0) {
+                    copy.parent = node.parent + base;
+                    continue;
+                }
+                const auto value = int32_t(nodes.size() - 1);
+                copy.parent = 0;
+                if (last < 0)
+                    nodes[0].firstChild = value;
+                else
+                    nodes[size_t(last)].nextSibling = value;
+                last = value;
+                ++nodes[0].childCount;
+            }
+        }
+        begin = end;
+    } while (begin < size);
+    if (nodes[0].childCount == 0)
+        return false;
+    document.root = 0;
+    return true;
+}
+
+namespace {
 
 bool extensionSelectsLines(std::u16string_view path) {
     const size_t dot = path.rfind(u'.');
@@ -683,6 +771,15 @@ bool parseJsonText(JsonDocument& document, std::u16string text, bool jsonLines, 
         return false;
 
     detail::reserveNodes(document.nodes, document.text, jsonLines);
+    const auto slices =
+        unsigned(detail::sliceCount(document.text.size(), detail::ParallelLinesUnits));
+    if (jsonLines && slices > 1) {
+        if (detail::parseLinesSliced(document, slices, detail::RoundSliceLinesUnits))
+            return true;
+        document.root = -1;
+        detail::clearNodes(document.nodes);
+        return false;
+    }
     detail::JsonParser parser(document.text.data(), uint32_t(document.text.size()), document.nodes);
     bool ok = false;
     if (jsonLines) {

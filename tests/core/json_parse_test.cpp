@@ -243,6 +243,70 @@ TEST(JsonParse, JsonLines) {
     EXPECT_EQ(doc.nodes[1].parent, 0);
 }
 
+bool sameNodes(const JsonDocument& a, const JsonDocument& b) {
+    if (a.nodes.size() != b.nodes.size() || a.root != b.root)
+        return false;
+    for (size_t i = 0; i < a.nodes.size(); ++i) {
+        const JsonNode& x = a.nodes[i];
+        const JsonNode& y = b.nodes[i];
+        if (x.kind != y.kind || x.hasKey != y.hasKey || x.keyStart != y.keyStart ||
+            x.keyLength != y.keyLength || x.valueStart != y.valueStart ||
+            x.valueLength != y.valueLength || x.parent != y.parent ||
+            x.firstChild != y.firstChild || x.nextSibling != y.nextSibling ||
+            x.childCount != y.childCount)
+            return false;
+    }
+    return true;
+}
+
+// Lines of scalars, nested containers, blank and padded lines, CR LF endings.
+std::string manyLines(size_t count, uint32_t seed) {
+    const char* const lines[] = {
+        "{\"a\":[1,2,{\"b\":null}],\"c\":\"x\"}", "  42  ", "",      "[[],{}]\r", "\"s\\n\"",
+        "{\"k\":{\"l\":{\"m\":[true,false]}}}",   " \t",    "-1.5e3"};
+    std::string text;
+    for (size_t i = 0; i < count; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        text += lines[(seed >> 16) % 8];
+        text += '\n';
+    }
+    return text;
+}
+
+TEST(JsonParse, SlicedLinesMatchTheOneThreadedParse) {
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+        const std::u16string text = u16(manyLines(300, seed)) + (seed % 2 ? u"[9]" : u"");
+        JsonDocument expected;
+        ASSERT_TRUE(parseJsonText(expected, text, true, 0));
+        const std::pair<unsigned, size_t> shapes[] = {
+            {2, text.size()}, {3, text.size()}, {16, text.size()}, {50, 1}, {4, 100}, {1, 64}};
+        for (const auto& [slices, units] : shapes) {
+            JsonDocument doc;
+            doc.text = text;
+            ASSERT_TRUE(detail::parseLinesSliced(doc, slices, units));
+            EXPECT_TRUE(sameNodes(doc, expected)) << seed << ": " << slices << " of " << units;
+        }
+        // A line that is not one value fails the whole parse, in whichever slice it falls.
+        JsonDocument bad;
+        bad.text = text + u"\n{\"open\":\n" + text;
+        EXPECT_FALSE(detail::parseLinesSliced(bad, 5, 200));
+    }
+    // Through the loader's entry, past the size from which the lines are sliced, on one, two
+    // and all threads.
+    const std::u16string big = u16(manyLines(250000, 7));
+    JsonDocument one;
+    {
+        const test::ThreadBudget budget("1");
+        ASSERT_TRUE(parseJsonText(one, big, true, 0));
+    }
+    for (const char* threads : {"2", static_cast<const char*>(nullptr)}) {
+        const test::ThreadBudget budget(threads);
+        JsonDocument doc;
+        ASSERT_TRUE(parseJsonText(doc, big, true, 0));
+        EXPECT_TRUE(sameNodes(doc, one)) << (threads ? threads : "all");
+    }
+}
+
 // The table is reserved from an estimate and filled in blocks of default nodes: a text whose
 // start is sparser than its rest outgrows the estimate, and nodes of a dropped chunk must not
 // leave their links behind for the nodes that take their places.
