@@ -233,6 +233,13 @@ bool scanCsvRecordsSliced(std::u16string_view text, char16_t delimiter, char16_t
     // quotes, and then so is every slice after it, so a round takes two passes at most.
     std::vector<SliceScan> outside(slices);
     std::vector<SliceScan> inside(slices);
+    // Reserved here rather than grown on the workers, whose allocations would each open an arena
+    // of the allocator's own, which stays with the process; pages never written cost nothing.
+    if (slices > 1) {
+        for (SliceScan& scan : outside) {
+            scan.records.reserve(std::min(sliceUnits, text.size()) / 32);
+        }
+    }
     SliceScan head;
     ChainState chain;
     size_t begin = 0;

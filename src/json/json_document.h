@@ -68,7 +68,7 @@ namespace detail {
 // RoundSliceLinesUnits.
 bool parseLinesSliced(JsonDocument& document, unsigned slices, size_t sliceUnits);
 constexpr size_t ParallelLinesUnits = size_t(1) << 20;
-constexpr size_t RoundSliceLinesUnits = size_t(4) << 20;
+constexpr size_t RoundSliceLinesUnits = size_t(1) << 19;
 } // namespace detail
 
 // The node's record; null when `node` is no index into the table.

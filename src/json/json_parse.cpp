@@ -624,6 +624,10 @@ bool parseLinesSliced(JsonDocument& document, unsigned slices, size_t sliceUnits
     const char16_t* text = document.text.data();
     const size_t size = document.text.size();
     std::vector<std::vector<JsonNode>> tables(slices);
+    // Reserved here for about one node per four units, rather than grown on the workers, whose
+    // allocations would each open an arena of the allocator's own that stays with the process.
+    for (std::vector<JsonNode>& table : tables)
+        table.reserve(std::min(sliceUnits, size) / 4 + 16);
     std::vector<char> good(slices);
     int32_t last = -1;
     size_t begin = 0;

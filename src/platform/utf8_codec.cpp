@@ -28,9 +28,10 @@ namespace {
 
 constexpr char16_t Replacement = 0xFFFD;
 
-// Input of fewer bytes than this per thread is decoded on the calling thread: starting a thread
-// costs about as much as decoding this much.
-constexpr size_t SliceBytes = 1u << 20;
+// Input of fewer bytes than this per thread is decoded on the calling thread: on a busy machine
+// starting and joining a thread costs about as much as decoding a megabyte, and a file of a few
+// megabytes is decoded in about a millisecond anyway.
+constexpr size_t SliceBytes = 4u << 20;
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the decoder reads words in LE order");
 
