@@ -166,6 +166,10 @@ struct ViewerState {
     // A dark theme's table: the grid draws its lines itself, in the theme's colours, since the
     // list view's own are drawn in the system's light face colour.
     bool ownGridLines = false;
+    // How far the header's painting and mouse input are shifted, once the grid is scrolled
+    // beyond where a window can be placed (wide_header.cpp); 0 otherwise.
+    int32_t headerShift = 0;
+    int32_t headerPressed = -1; // the header item a left button went down on while shifted
     MenuOwner contextMenu;
     MenuOwner encodingMenu;
     MenuOwner delimiterMenu;

@@ -27,6 +27,7 @@
 #include "ui/theme.h"
 #include "ui/value_pane.h"
 #include "ui/viewer_state.h"
+#include "ui/wide_header.h"
 #include "ui/wide.h"
 
 #include <commctrl.h>
@@ -148,6 +149,7 @@ void finishCreation(ViewerState& state) {
     if (isWindow(state.header)) {
         // Without visual styles the header's custom drawing shows the theme's colours.
         SetWindowTheme(state.header, L" ", L" ");
+        installWideHeader(state);
     }
     applyTheme(state);
     buildMenus(state);

@@ -421,6 +421,24 @@ TEST_F(GridTest, TenThousandColumnsOpenAndScroll) {
     ClientToScreen(grid, &client);
     EXPECT_EQ(box.left, client.x + item.left - GetScrollPos(grid, SB_HORZ));
     EXPECT_LT(boxes(), 2 * first + 2);
+    // The header stays over the grid and answers for the titles shown there.
+    HWND header = ListView_GetHeader(grid);
+    RECT headerRect{};
+    GetWindowRect(header, &headerRect);
+    EXPECT_EQ(headerRect.left, client.x);
+    HDHITTESTINFO hit{};
+    hit.pt = POINT{(box.left + box.right) / 2, headerRect.top + 2};
+    ScreenToClient(header, &hit.pt);
+    EXPECT_EQ(SendMessageW(header, HDM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), kColumns - 1);
+    // A click on that title sorts by the last column.
+    const LPARAM at = MAKELPARAM(hit.pt.x, hit.pt.y);
+    SendMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(header, WM_LBUTTONUP, 0, at);
+    pumpFor(20);
+    HDITEMW sorted{};
+    sorted.mask = HDI_FORMAT;
+    Header_GetItem(header, kColumns - 1, &sorted);
+    EXPECT_NE(sorted.fmt & HDF_SORTUP, 0);
 
     typeFilter(view.viewer, kColumns - 1, L"r2c");
     EXPECT_EQ(rowCount(grid), 1);
