@@ -49,6 +49,17 @@ RECT firstColumnRect(const ViewerState& state, int32_t row, const RECT& fallback
     return rect;
 }
 
+// The right and bottom edges of a cell or header item in the grid lines' colour, which the
+// owner-drawn cells and the dark header draw over.
+void drawEdgeLines(const ViewerState& state, HDC dc, const RECT& rect) {
+    PenOwner pen(CreatePen(PS_SOLID, 1, gridLineColor(state)));
+    SelectGuard selected(dc, pen.get());
+    MoveToEx(dc, rect.right - 1, rect.top, nullptr);
+    LineTo(dc, rect.right - 1, rect.bottom);
+    MoveToEx(dc, rect.left, rect.bottom - 1, nullptr);
+    LineTo(dc, rect.right, rect.bottom - 1);
+}
+
 LRESULT drawLineNumber(ViewerState& state, NMLVCUSTOMDRAW& draw, int32_t row) {
     HDC dc = draw.nmcd.hdc;
     const RECT cell = firstColumnRect(state, row, draw.nmcd.rc);
@@ -107,12 +118,7 @@ LRESULT drawAlignedNumber(ViewerState& state, NMLVCUSTOMDRAW& draw, int32_t row,
 
     if (state.ownGridLines ||
         (ListView_GetExtendedListViewStyle(state.grid) & LVS_EX_GRIDLINES) != 0) {
-        PenOwner pen(CreatePen(PS_SOLID, 1, gridLineColor(state)));
-        SelectGuard selected(dc, pen.get());
-        MoveToEx(dc, cell.right - 1, cell.top, nullptr);
-        LineTo(dc, cell.right - 1, cell.bottom);
-        MoveToEx(dc, cell.left, cell.bottom - 1, nullptr);
-        LineTo(dc, cell.right, cell.bottom - 1);
+        drawEdgeLines(state, dc, cell);
     }
     return CDRF_SKIPDEFAULT;
 }
@@ -185,16 +191,6 @@ void drawOwnGridLines(const ViewerState& state, HDC dc) {
     }
 }
 
-// Right and bottom edges of a header item, or the filler beside the last one.
-void drawHeaderLines(const ViewerState& state, HDC dc, const RECT& rect) {
-    PenOwner pen(CreatePen(PS_SOLID, 1, gridLineColor(state)));
-    SelectGuard selected(dc, pen.get());
-    MoveToEx(dc, rect.right - 1, rect.top, nullptr);
-    LineTo(dc, rect.right - 1, rect.bottom);
-    MoveToEx(dc, rect.left, rect.bottom - 1, nullptr);
-    LineTo(dc, rect.right, rect.bottom - 1);
-}
-
 // A dark header: the room right of the last item in the header's colour, not the system's.
 void fillHeaderBeyondItems(const ViewerState& state, HDC dc) {
     RECT client{};
@@ -208,7 +204,7 @@ void fillHeaderBeyondItems(const ViewerState& state, HDC dc) {
         fillRect(dc, client, state.colors[ThemeSlot::HeaderBack]);
         RECT line = client;
         line.right += 1; // no right edge: the filler runs on to the window's edge
-        drawHeaderLines(state, dc, line);
+        drawEdgeLines(state, dc, line);
     }
 }
 
@@ -327,7 +323,7 @@ LRESULT drawHeaderItem(ViewerState& state, NMCUSTOMDRAW& draw) {
     }
     RestoreDC(dc, saved);
     if (state.colors.dark) {
-        drawHeaderLines(state, dc, item);
+        drawEdgeLines(state, dc, item);
     } else {
         RECT edge = item;
         DrawEdge(dc, &edge, BDR_SUNKENOUTER, BF_RIGHT | BF_BOTTOM);
