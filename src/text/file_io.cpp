@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <thread>
 
 namespace mv {
 
@@ -136,6 +137,64 @@ bool readFilePiece(platform::File& file, char* buffer, size_t count, std::u16str
     return true;
 }
 
+// Reads one piece on a thread of its own while the caller decodes the piece before (or at once
+// on the calling thread when no thread can be had). The thread is joined by finish or, at the
+// latest, by the destructor, and the file is not touched by anyone else meanwhile.
+class PieceReader {
+public:
+    explicit PieceReader(platform::File& file) : file_(file) {}
+    ~PieceReader() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    PieceReader(const PieceReader&) = delete;
+    PieceReader& operator=(const PieceReader&) = delete;
+
+    void start(char* buffer, size_t count) {
+        buffer_ = buffer;
+        count_ = count;
+        started_ = true;
+        try {
+            thread_ = std::thread([this] { read(); });
+        } catch (...) {
+            read();
+        }
+    }
+    // True when the piece was read, or when none was started.
+    bool finish(std::u16string& error) {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        if (!started_) {
+            return true;
+        }
+        started_ = false;
+        if (!ok_) {
+            error = sentence::CouldNotRead;
+        }
+        return ok_;
+    }
+
+private:
+    void read() {
+        // Nothing may leave the thread: a failure of any kind is a failed read.
+        try {
+            std::u16string ignored;
+            ok_ = readFilePiece(file_, buffer_, count_, ignored);
+        } catch (...) {
+            ok_ = false;
+        }
+    }
+
+    platform::File& file_;
+    std::thread thread_;
+    char* buffer_ = nullptr;
+    size_t count_ = 0;
+    bool started_ = false;
+    bool ok_ = false;
+};
+
 } // namespace
 
 bool readWholeFile(std::u16string_view path, int64_t limit, std::string& bytes,
@@ -200,21 +259,38 @@ bool readDecodedFile(std::u16string_view path, int64_t limit, const DecodeOption
     }
 
     // Strict UTF-8, decoded piece by piece as it is read, so that the bytes are never held
-    // whole: a character cut at a piece's end moves to the front of the next piece.
+    // whole: a character cut at a piece's end moves to the front of the next piece. The next
+    // piece is read while this one is decoded, so that reading and decoding overlap.
     text.reserve(static_cast<size_t>(size));
+    std::string next(pieceSize, '\0');
+    PieceReader reader(file);
     size_t filled = pieceSize; // bytes in `piece`
-    size_t consumed = filled;  // bytes of the file read so far
+    size_t consumed = filled;  // bytes of the file read or being read
     while (true) {
         const bool last = consumed == static_cast<size_t>(size);
         const size_t complete =
             last ? filled : platform::detail::completeUtf8Prefix(piece.data(), filled);
-        if (!platform::detail::appendUtf8StrictSliced(
-                piece.data(), complete, text,
-                static_cast<unsigned>(detail::sliceCount(complete, SlicePiece)))) {
+        size_t nextFilled = 0;
+        if (!last) {
+            const size_t carried = filled - complete;
+            std::memcpy(next.data(), piece.data() + complete, carried);
+            const size_t ask =
+                std::min(next.size() - carried, static_cast<size_t>(size) - consumed);
+            reader.start(next.data() + carried, ask);
+            consumed += ask;
+            nextFilled = carried + ask;
+        }
+        const bool decoded = platform::detail::appendUtf8StrictSliced(
+            piece.data(), complete, text,
+            static_cast<unsigned>(detail::sliceCount(complete, SlicePiece)));
+        const bool read = reader.finish(error);
+        if (!decoded) {
             // Not UTF-8 after all: the bytes are read again from the start and decoded whole,
             // exactly as the plain path would have done.
             text = std::u16string();
             piece = std::string();
+            next = std::string();
+            error.clear();
             file.close();
             file = openForWholeRead(path, limit, size, error);
             if (!file.isOpen()) {
@@ -222,19 +298,15 @@ bool readDecodedFile(std::u16string_view path, int64_t limit, const DecodeOption
             }
             return whole(std::string(), 0);
         }
-        if (last) {
-            break;
-        }
-        // The bytes of a cut character move to the front, for the next piece to finish.
-        const size_t carried = filled - complete;
-        std::memmove(piece.data(), piece.data() + complete, carried);
-        const size_t ask = std::min(piece.size() - carried, static_cast<size_t>(size) - consumed);
-        if (!readFilePiece(file, piece.data() + carried, ask, error)) {
+        if (!read) {
             text = std::u16string();
             return false;
         }
-        consumed += ask;
-        filled = carried + ask;
+        if (last) {
+            break;
+        }
+        std::swap(piece, next);
+        filled = nextFilled;
     }
     encoding.name = u"UTF-8";
     encoding.hasBom = false;
