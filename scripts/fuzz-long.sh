@@ -2,6 +2,7 @@
 # Long fuzzing runs: every libFuzzer target at once, each on one core for FUZZ_SECONDS
 # (default 1800), at most FUZZ_CORES targets at a time (default 6). New inputs go to
 # build/fuzz/corpus/<target>; each target's log and a summary line go to build/fuzz/long/.
+# FUZZ_TARGETS (names, blank-separated) picks some targets instead of all.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -29,7 +30,7 @@ run_one() {
   echo "FUZZ target=$name seconds=$seconds exit=$status runs=$runs corpus-before=$before" \
     "corpus-after=$after crashes=$(find "$out/$name.crashes" -type f | wc -l)" | tee "$out/$name.summary"
 }
-targets=$(cd fuzz && ls ./*_fuzz.cpp | sed 's|^\./||; s|\.cpp$||')
+targets=${FUZZ_TARGETS:-$(cd fuzz && ls ./*_fuzz.cpp | sed 's|^\./||; s|\.cpp$||')}
 printf '%s\n' $targets | xargs -P "$cores" -I{} bash -c "$(declare -f run_one); out=$out seconds=$seconds run_one {}"
 cat "$out"/*.summary
 ! grep -q 'exit=[1-9]' "$out"/*.summary

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Saving through `edit --out` onto the file that is there: links, read-only files and folders,
-# permissions, hard links and a folder in the file's place. Run natively with the program, and
+# permissions, hard links and a folder in the file's place; and reads of paths that are no plain
+# files, which the same file layer refuses. Run natively with the program, and
 # under Wine as `save_cli.sh wine-run.sh mirovel.exe`; each case leaves the old or the new
 # content whole and no temporary file.
 program=("$@")
@@ -99,5 +100,12 @@ save "$work/swapped.csv"
 check "folder: exit" 1 $?
 check "folder: inside kept" "kept" "$(cat "$work/swapped.csv/inside")"
 no_temporary "folder"
+
+# A FIFO would block a read for ever and a /proc file reads as empty: refused at once.
+mkfifo "$work/pipe.csv"
+for path in "$work/pipe.csv" /proc/self/status; do
+    out=$(timeout 120 "${program[@]}" info "$path" 2>&1)
+    check "not a plain file: $path" "1:The file could not be opened." "$?:$out"
+done
 
 finish "save: all cases passed"

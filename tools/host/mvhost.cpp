@@ -506,7 +506,8 @@ void onPoll(Host& host) {
             finish(host, 1);
             return;
         }
-        if (!host.errorBoxClosed && answerErrorBox(host)) {
+        // Only a failed load's box: questions that keys raise after the load are the run's own.
+        if (!host.loadSeen && !host.errorBoxClosed && answerErrorBox(host)) {
             return;
         }
     }
