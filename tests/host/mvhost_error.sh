@@ -9,8 +9,9 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 printf 'a,"b\n' >"$work/bad.csv"
 printf '{"a": [1,' >"$work/bad.json"
+mkfifo "$work/pipe.csv"
 for case in "bad.csv:The file could not be parsed" "bad.json:Not a valid JSON document" \
-    "missing.csv:The file could not be opened."; do
+    "missing.csv:The file could not be opened." "pipe.csv:The file could not be opened."; do
     file=${case%%:*}
     want=${case#*:}
     out=$(timeout 300 "$wine_run" "$mvhost" --screenshot "$work/$file.png" "$work/$file" 2>&1)
