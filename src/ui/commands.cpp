@@ -5,7 +5,6 @@
 #include "config/themes.h"
 #include "csv/csv_model.h"
 #include "table/row_view.h"
-#include "table/tree_table_view.h"
 #include "ui/cell_editor.h"
 #include "ui/columns.h"
 #include "ui/copy_commands.h"
@@ -13,12 +12,13 @@
 #include "ui/filter_row.h"
 #include "ui/font_dialog.h"
 #include "ui/grid.h"
-#include "ui/outline_view.h"
+#include "ui/outline_keys.h"
 #include "ui/part_menu.h"
 #include "ui/save_changes.h"
 #include "ui/status_bar.h"
 #include "ui/tab_strip.h"
 #include "ui/theme.h"
+#include "ui/tree_pane.h"
 #include "ui/value_pane.h"
 #include "ui/viewer_state.h"
 
@@ -53,28 +53,6 @@ void toggleLineNumbers(ViewerState& state) {
     setSettingInt(u"show-line-numbers", state.showLineNumbers ? 1 : 0);
     setCurrentCell(state, -1, -1);
     buildColumns(state);
-}
-
-// Expanding or collapsing the whole outline; the current node stays current, or the nearest
-// of its ancestors that is still shown. Outline rows are the row view's rows.
-template <typename Change> void changeOutline(ViewerState& state, const Change& change) {
-    if (!state.outlineMode() || !state.rowView) {
-        return;
-    }
-    const int32_t row = state.rowView->modelRow(state.currentRow);
-    const int32_t node = state.outline->isValidRow(row) ? state.outline->rowAt(row).node : -1;
-    change(*state.outline);
-    refreshOutline(state, node >= 0 ? state.outline->rowOfNodeOrAncestor(node) : 0);
-}
-
-void expandCurrentNode(ViewerState& state) {
-    if (!state.outlineMode() || !state.rowView) {
-        return;
-    }
-    const int32_t row = state.rowView->modelRow(state.currentRow);
-    if (row >= 0 && state.outline->expandSubtree(row)) {
-        refreshOutline(state, state.currentRow);
-    }
 }
 
 } // namespace
@@ -134,14 +112,15 @@ void runCommand(ViewerState& state, int id) {
     case CMD_LOCATE:
         switchTab(state, TAB_SOURCE);
         break;
-    case CMD_EXPAND_ALL:
-        changeOutline(state, [](TreeTableView& outline) { outline.expandAll(); });
+    case CMD_OUTLINE_VIEW:
+        setTreeOutline(state, !state.treeOutline);
         break;
+    case CMD_EXPAND_ALL:
     case CMD_COLLAPSE_ALL:
-        changeOutline(state, [](TreeTableView& outline) { outline.collapseAll(); });
+        expandOrCollapseAll(state, id == CMD_EXPAND_ALL);
         break;
     case CMD_EXPAND_NODE:
-        expandCurrentNode(state);
+        expandCurrentSubtree(state);
         break;
     case CMD_COPY_NODE_JSON:
     case CMD_COPY_NODE_XML:
@@ -156,7 +135,6 @@ void runCommand(ViewerState& state, int id) {
         chooseFont(state, id == CMD_SOURCE_FONT);
         break;
     default:
-        // The switch to the tree pane has no command yet.
         break;
     }
 }

@@ -8,6 +8,7 @@
 #include "ui/dpi.h"
 #include "ui/gdi.h"
 #include "ui/grid.h"
+#include "ui/outline_draw.h"
 #include "ui/viewer_state.h"
 #include "ui/wide.h"
 
@@ -128,6 +129,11 @@ LRESULT drawSubItem(ViewerState& state, NMLVCUSTOMDRAW& draw) {
     const int32_t column = draw.iSubItem;
     if (state.showLineNumbers && column == 0) {
         return drawLineNumber(state, draw, row);
+    }
+    if (state.outlineMode()) {
+        const bool selected = rowSelected(state, row);
+        return column == state.firstDataColumn() ? drawOutlineNameCell(state, draw, row, selected)
+                                                 : drawOutlineValueCell(state, draw, row, selected);
     }
     COLORREF textColor = state.colors[ThemeSlot::Text];
     COLORREF backColor = bandColor(state, row);

@@ -42,6 +42,12 @@ bool handleCtrlKey(ViewerState& state, WPARAM key) {
     case 'E':
         runCommand(state, CMD_EDIT_MODE);
         return true;
+    case 'T':
+        if (!state.isJson && !state.isXml) {
+            return false;
+        }
+        runCommand(state, CMD_OUTLINE_VIEW);
+        return true;
     default:
         return false;
     }

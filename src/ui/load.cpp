@@ -20,10 +20,10 @@
 #include "ui/filter_row.h"
 #include "ui/layout.h"
 #include "ui/message_box.h"
-#include "ui/outline_view.h"
 #include "ui/save_changes.h"
 #include "ui/status_bar.h"
 #include "ui/tab_strip.h"
+#include "ui/tree_pane.h"
 #include "ui/viewer_state.h"
 #include "ui/wide.h"
 #include "xml/xml_document.h"
@@ -54,7 +54,7 @@ long long fileSize(const std::u16string& path) {
 // The grid or the outline over a freshly installed document.
 void buildDataView(ViewerState& state) {
     if (state.isJson || state.isXml) {
-        buildOutline(state);
+        fillTreePane(state); // the outline when `treeOutline` is set
     } else if (state.csvModel) {
         state.rowView = newRowView(state.csvModel.get(), state.headerRow);
         buildColumns(state);

@@ -3,7 +3,6 @@
 
 #include "csv/csv_model.h"
 #include "table/json_table_view.h"
-#include "table/record_array.h"
 #include "table/row_view.h"
 #include "table/tree_table_view.h"
 #include "table/xml_table_view.h"
@@ -12,6 +11,7 @@
 #include "ui/dpi.h"
 #include "ui/gdi.h"
 #include "ui/grid_draw.h"
+#include "ui/record_tables.h"
 #include "ui/viewer_state.h"
 #include "ui/wide.h"
 #include "xml/xml_document.h"
@@ -50,20 +50,9 @@ std::u16string positionAndEditState(const ViewerState& state) {
     return text;
 }
 
-// The largest record array, computed once per document and cached in the record.
+// The record array is cached in the record, which the status bar only reads otherwise.
 RecordArray recordArray(const ViewerState& state) {
-    auto& cache = const_cast<ViewerState&>(state);
-    if (cache.recordArrayNode == -2) {
-        RecordArray found;
-        if (state.jsonDocument) {
-            found = findRecordArray(*state.jsonDocument);
-        } else if (state.xmlDocument) {
-            found = findRecordArray(*state.xmlDocument);
-        }
-        cache.recordArrayNode = found.node;
-        cache.recordArrayCount = found.count;
-    }
-    return RecordArray{state.recordArrayNode, state.recordArrayCount};
+    return findRecordArray(const_cast<ViewerState&>(state));
 }
 
 void outlineTexts(const ViewerState& state, StatusTexts& texts) {

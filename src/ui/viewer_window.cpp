@@ -20,11 +20,14 @@
 #include "ui/links.h"
 #include "ui/lister_keys.h"
 #include "ui/load.h"
+#include "ui/outline_keys.h"
+#include "ui/outline_mouse.h"
 #include "ui/part_menu.h"
 #include "ui/save_changes.h"
 #include "ui/status_bar.h"
 #include "ui/tab_strip.h"
 #include "ui/theme.h"
+#include "ui/tree_pane.h"
 #include "ui/value_pane.h"
 #include "ui/viewer_state.h"
 #include "ui/wide_header.h"
@@ -50,9 +53,7 @@ bool readFlag(const setting::Int& key) {
 }
 
 void readViewSettings(ViewerState& state) {
-    // The tree pane with its record table arrives with its own commands; until then JSON and
-    // XML always open in the outline, whatever `tree-outline` says.
-    state.treeOutline = true;
+    state.treeOutline = readFlag(setting::TreeOutline);
     state.valuePaneShown = readFlag(setting::ValuePane);
     state.headerRow = readFlag(setting::HeaderRow);
     state.filterRowShown = readFlag(setting::FilterRow);
@@ -211,6 +212,9 @@ bool onSetCursor(ViewerState& state) {
 
 void onGridClick(ViewerState& state, const NMITEMACTIVATE& activate) {
     endCellEdit(state, true);
+    if (outlineExpanderClick(state, activate)) {
+        return;
+    }
     setCurrentCell(state, activate.iItem, activate.iSubItem);
     if (isWindow(state.grid)) {
         InvalidateRect(state.grid, nullptr, FALSE);
@@ -219,8 +223,8 @@ void onGridClick(ViewerState& state, const NMITEMACTIVATE& activate) {
     if (activate.hdr.code == NM_CLICK && (activate.uKeyFlags & LVKF_ALT) != 0) {
         openLinkInCell(state, activate.iItem, activate.iSubItem);
     }
-    if (activate.hdr.code == NM_DBLCLK) {
-        editOnDoubleClick(state);
+    if (activate.hdr.code == NM_DBLCLK && !editOnDoubleClick(state) && state.outlineMode()) {
+        toggleOutlineRow(state, activate.iItem);
     }
 }
 
@@ -298,6 +302,11 @@ LRESULT onNotify(ViewerState& state, NMHDR* header, bool& handled) {
         showPartMenu(state, static_cast<int>(reinterpret_cast<const NMMOUSE*>(header)->dwItemSpec));
         return 1;
     }
+    if (header->hwndFrom == state.treePane && state.treePane != nullptr) {
+        LRESULT result = 0;
+        handled = handleTreeNotify(state, *header, result);
+        return result;
+    }
     return 0;
 }
 
@@ -374,7 +383,8 @@ bool onKeyDown(ViewerState& state, WPARAM key) {
     if (!state.loaded) {
         return true; // swallowed: keys before the load are not acted on
     }
-    return handleCommandKey(state, key) || passKeyToLister(state, key);
+    return handleOutlineKey(state, key) || handleCommandKey(state, key) ||
+           passKeyToLister(state, key);
 }
 
 bool onCommand(ViewerState& state, WPARAM wParam, LPARAM /*lParam*/) {
@@ -533,7 +543,7 @@ LRESULT CALLBACK viewerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 // --- grid subclass ----------------------------------------------------------------------
 
 bool onGridKeyDown(ViewerState& state, WPARAM key) {
-    if (handleCommandKey(state, key)) {
+    if (handleOutlineKey(state, key) || handleCommandKey(state, key)) {
         return true;
     }
     if (key == 'C') {
@@ -552,6 +562,9 @@ LRESULT gridMessage(ViewerState& state, HWND window, UINT message, WPARAM wParam
             return 0;
         }
         break;
+    case WM_MOUSEMOVE:
+        trackOutlineHover(state, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        break;
     case WM_MOUSELEAVE:
         if (state.hoverRow >= 0) {
             state.hoverRow = -1;
@@ -567,8 +580,7 @@ LRESULT gridMessage(ViewerState& state, HWND window, UINT message, WPARAM wParam
         }
         break;
     case WM_CHAR:
-        if (state.outlineMode() &&
-            (wParam == '*' || wParam == '+' || wParam == '-' || wParam == '/')) {
+        if (isOutlineCharacter(state, wParam)) {
             return 0;
         }
         break;
