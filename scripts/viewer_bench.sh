@@ -76,3 +76,39 @@ for shape in 3x200 3x10000 1000x200 60x30; do
   echo "viewer: $shape opens in $ms ms, 3x2 in $narrow ms"
   echo "BENCH job=viewer.wide-file.$shape ours=$ms unit=ms peer.narrow-3x2=$narrow"
 done
+
+# The tree pane and the drawn outline: {"data": [1,000,000 objects]} and an array of records of
+# 10 nodes each, about 45 million nodes at full size (BENCH viewer.tree-fill-1m,
+# viewer.outline-paint, viewer.expand-all).
+records=$(python3 -c "print(max(1000, int(1000000 * float('${BENCH_SIZE:-1}'))))")
+tree_file="$data/tree-${records}.json"
+big_megabytes=$(python3 -c "print(max(1, int(500 * float('${BENCH_SIZE:-1}'))))")
+big_file="$data/outline-${big_megabytes}mb.json"
+python3 - "$tree_file" "$records" "$big_file" "$big_megabytes" <<'PY'
+import os, sys
+tree_path, records, big_path, megabytes = sys.argv[1], int(sys.argv[2]), sys.argv[3], int(sys.argv[4])
+if not os.path.exists(tree_path):
+    with open(tree_path, "w") as out:
+        out.write('{"data": [\n')
+        out.write(",\n".join('{"id":%d,"name":"item %d"}' % (i, i) for i in range(records)))
+        out.write("\n]}\n")
+if not os.path.exists(big_path):
+    target = megabytes * 1000 * 1000
+    with open(big_path, "w") as out:
+        out.write("[")
+        written, n, chunk = 0, 0, []
+        while written < target:
+            record = ('%s{"id":%d,"name":"product number %d","price":%d.25,"active":%s,'
+                      '"tags":["red","tag%d"],"dims":{"w":%d,"h":7}}') % (
+                ",\n" if n else "\n", n, n, n % 997, "true" if n % 3 else "false", n % 50, n % 40)
+            chunk.append(record)
+            written += len(record)
+            n += 1
+            if len(chunk) >= 100000:
+                out.write("".join(chunk))
+                chunk = []
+        out.write("".join(chunk))
+        out.write("\n]")
+PY
+wine ./mvhost.exe --bench-tree "${RUNS:-3}" "Z:${tree_file//\//\\}"
+wine ./mvhost.exe --bench-expand "${RUNS:-3}" "Z:${big_file//\//\\}"

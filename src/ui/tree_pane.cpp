@@ -25,15 +25,19 @@
 namespace mv {
 namespace {
 
-const char16_t* const PlaceholderText = u"...";
-
-HTREEITEM insertItem(HWND tree, HTREEITEM parent, const std::u16string& text, LPARAM parameter) {
+// A branch not yet filled says that it has children instead of holding a placeholder item: the
+// tree view then shows its button and asks before it opens. (Wine's tree view checks every item
+// handle it is given by a search through all items, so a placeholder under each of a million
+// new items made filling a branch quadratic.)
+HTREEITEM insertItem(HWND tree, HTREEITEM parent, const std::u16string& text, LPARAM parameter,
+                     bool branch) {
     TVINSERTSTRUCTW insert{};
     insert.hParent = parent;
     insert.hInsertAfter = TVI_LAST;
-    insert.item.mask = TVIF_TEXT | TVIF_PARAM;
+    insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_CHILDREN;
     insert.item.pszText = const_cast<wchar_t*>(wide(text));
     insert.item.lParam = parameter;
+    insert.item.cChildren = branch ? 1 : 0;
     return reinterpret_cast<HTREEITEM>(
         SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
 }
@@ -187,23 +191,16 @@ HTREEITEM insertTreeItem(ViewerState& state, HTREEITEM parent, int32_t node,
     if (!isWindow(state.treePane)) {
         return nullptr;
     }
-    HTREEITEM item = insertItem(state.treePane, parent, text, static_cast<LPARAM>(node) + 1);
-    if (item != nullptr && hasChildrenToShow(state, node)) {
-        insertItem(state.treePane, item, PlaceholderText, 0);
-    }
-    return item;
+    return insertItem(state.treePane, parent, text, static_cast<LPARAM>(node) + 1,
+                      hasChildrenToShow(state, node));
 }
 
 void fillTreeChildren(ViewerState& state, HTREEITEM item) {
     const int32_t node = treeItemNode(state, item);
-    if (node < 0) {
-        return;
+    if (node < 0 || nextItem(state, item, TVGN_CHILD) != nullptr ||
+        !hasChildrenToShow(state, node)) {
+        return; // a leaf, or filled before
     }
-    HTREEITEM placeholder = nextItem(state, item, TVGN_CHILD);
-    if (placeholder == nullptr || treeItemNode(state, placeholder) >= 0) {
-        return; // no children, or filled before
-    }
-    SendMessageW(state.treePane, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(placeholder));
     SendMessageW(state.treePane, WM_SETREDRAW, FALSE, 0);
     if (state.isXml && state.xmlDocument) {
         insertXmlChildren(state, item, node);

@@ -22,13 +22,13 @@ void setTreeOutline(ViewerState& state, bool treeOutline);
 // TVN_SELCHANGEDW and TVN_ITEMEXPANDINGW from the tree pane; true when the code was one of them.
 bool handleTreeNotify(ViewerState& state, NMHDR& header, LRESULT& result);
 
-// An item for `node` as the last child of `parent`, with the placeholder child "..." when the
-// node has children to show.
+// An item for `node` as the last child of `parent`, marked as a branch (a button, no child
+// items yet) when the node has children to show.
 HTREEITEM insertTreeItem(ViewerState& state, HTREEITEM parent, int32_t node,
                          const std::u16string& text);
-// Replaces a branch's placeholder by one item per child of its node, once.
+// Gives a branch one item per child of its node, the first time it opens.
 void fillTreeChildren(ViewerState& state, HTREEITEM item);
-// The node an item stands for; -1 for the placeholder, no item or no tree pane.
+// The node an item stands for; -1 for no item or no tree pane.
 int32_t treeItemNode(const ViewerState& state, HTREEITEM item);
 // The item of `node`, its ancestors filled and expanded on the way; null when there is none.
 HTREEITEM treeItemForNode(ViewerState& state, int32_t node);

@@ -52,6 +52,15 @@ HTREEITEM childNamed(HWND tree, HTREEITEM item, const std::wstring& text) {
     return nullptr;
 }
 
+// A branch shows its button before it holds any item: the tree view asks it to fill itself.
+bool markedAsBranch(HWND tree, HTREEITEM item) {
+    TVITEMW data{};
+    data.mask = TVIF_CHILDREN;
+    data.hItem = item;
+    TreeView_GetItem(tree, &data);
+    return data.cChildren > 0;
+}
+
 bool expanded(HWND tree, HTREEITEM item) {
     return (TreeView_GetItemState(tree, item, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
 }
@@ -103,10 +112,11 @@ TEST_F(TreePane, TreeOutlineZeroOpensInTheTreePaneFilledLazily) {
     EXPECT_EQ(statusText(view.viewer, 1), L" JSON");
     EXPECT_EQ(statusText(view.viewer, 2), L" OBJECT");
 
-    // A branch not yet opened holds only its placeholder; opening it fills it once.
+    // A branch not yet opened holds no items; opening it fills it once.
     HTREEITEM data = childNamed(tree, root, L"data");
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(childTexts(tree, data), (std::vector<std::wstring>{L"..."}));
+    EXPECT_TRUE(childTexts(tree, data).empty());
+    EXPECT_TRUE(markedAsBranch(tree, data));
     TreeView_Expand(tree, data, TVE_EXPAND);
     EXPECT_EQ(childTexts(tree, data), (std::vector<std::wstring>{L"inner"}));
     TreeView_Expand(tree, data, TVE_COLLAPSE);
@@ -202,13 +212,15 @@ TEST_F(TreePane, XmlShowsElementsAndTextButNoAttributes) {
     // The two books are the records, their attributes and children the columns.
     EXPECT_EQ(rowCount(grid), 2);
     EXPECT_EQ(statusText(view.viewer, 2), L" shelf");
-    // A book whose children are text-only elements gets the placeholder, t itself none.
+    // A book whose children are text-only elements is a branch, t itself is not.
     HTREEITEM book = TreeView_GetChild(tree, shelf);
-    EXPECT_EQ(childTexts(tree, book), (std::vector<std::wstring>{L"..."}));
+    EXPECT_TRUE(childTexts(tree, book).empty());
+    EXPECT_TRUE(markedAsBranch(tree, book));
     TreeView_Expand(tree, book, TVE_EXPAND);
     HTREEITEM t = TreeView_GetChild(tree, book);
     EXPECT_EQ(itemText(tree, t), L"t");
     EXPECT_EQ(TreeView_GetChild(tree, t), nullptr);
+    EXPECT_FALSE(markedAsBranch(tree, t));
 }
 
 TEST_F(TreePane, MalformedDocumentsNameTheirRoot) {

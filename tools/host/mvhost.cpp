@@ -8,6 +8,8 @@
 
 #include <commctrl.h>
 
+#include "outline_bench.h"
+
 #include "csv/csv_model.h"
 #include "doc/load_settings.h"
 #include "text/file_io.h"
@@ -59,6 +61,8 @@ struct Options {
     bool printDetect = false;
     int benchRuns = 0; // --bench N: time ListLoadW and the load against the CSV loader alone
     int openRuns = 0;  // --bench-open N: time only the viewer, from ListLoadW to the painted grid
+    int benchTreeRuns = 0;   // --bench-tree N: the tree pane's fill and the outline's repaint
+    int benchExpandRuns = 0; // --bench-expand N: Num * on a large outline
     int width = 1000;
     int height = 640;
 };
@@ -193,7 +197,8 @@ bool parseKeys(const std::wstring& list, std::vector<KeyPress>& keys) {
 int usage() {
     printLine(L"usage: mvhost [--dll FILE] [--ini FILE] [--find TEXT] [--case] [--words] [--back]\n"
               L"              [--screenshot FILE.png] [--keys KEY,KEY...] [--size WxH] [--detect]\n"
-              L"              [--bench RUNS | --bench-open RUNS] FILE\n"
+              L"              [--bench RUNS | --bench-open RUNS | --bench-tree RUNS |\n"
+              L"              --bench-expand RUNS] FILE\n"
               L"--keys presses the keys in the viewer once it has loaded, before the screenshot:\n"
               L"a letter or digit, f1..f12, up, down, left, right, home, end, pgup, pgdn, tab,\n"
               L"enter, space, esc, del, num+, num-, num*, num/, each with ctrl+, shift+, alt+.");
@@ -243,6 +248,11 @@ bool parseArguments(int argc, wchar_t** argv, Options& options) {
         } else if (arg == L"--bench-open") {
             std::wstring runs;
             if (!next(runs) || (options.openRuns = _wtoi(runs.c_str())) < 1)
+                return false;
+        } else if (arg == L"--bench-tree" || arg == L"--bench-expand") {
+            std::wstring runs;
+            int& field = arg == L"--bench-tree" ? options.benchTreeRuns : options.benchExpandRuns;
+            if (!next(runs) || (field = _wtoi(runs.c_str())) < 1)
                 return false;
         } else if (arg == L"--detect") {
             options.printDetect = true;
@@ -577,6 +587,10 @@ LRESULT CALLBACK hostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_KEYDOWN:
         onKeyFromPlugin(host, wParam);
         return 0;
+    case WM_GETMINMAXINFO:
+        // The outline benchmark makes the window taller than the screen of a virtual display.
+        reinterpret_cast<MINMAXINFO*>(lParam)->ptMaxTrackSize = POINT{16384, 16384};
+        return 0;
     case WM_TIMER:
         if (wParam == PollTimer) {
             onPoll(host);
@@ -795,9 +809,14 @@ int wmain(int argc, wchar_t** argv) {
     ShowWindow(host.window, SW_SHOW);
     UpdateWindow(host.window);
     const std::wstring file = fullPath(host.options.file);
-    if (host.options.benchRuns > 0 || host.options.openRuns > 0) {
-        const int status =
-            host.options.benchRuns > 0 ? runBench(host, file) : runOpenBench(host, file);
+    if (host.options.benchRuns > 0 || host.options.openRuns > 0 || host.options.benchTreeRuns > 0 ||
+        host.options.benchExpandRuns > 0) {
+        const mvhost::Viewer viewer{host.plugin, host.listLoadW, host.listCloseWindow, host.window};
+        const int status = host.options.benchRuns > 0  ? runBench(host, file)
+                           : host.options.openRuns > 0 ? runOpenBench(host, file)
+                           : host.options.benchTreeRuns > 0
+                               ? mvhost::runTreeBench(viewer, file, host.options.benchTreeRuns)
+                               : mvhost::runExpandBench(viewer, file, host.options.benchExpandRuns);
         DestroyWindow(host.window);
         Gdiplus::GdiplusShutdown(gdiplusToken);
         return status;
