@@ -3,6 +3,7 @@
 
 #include "table/row_view.h"
 #include "table/tree_table_view.h"
+#include "ui/cell_editor.h"
 #include "ui/columns.h"
 #include "ui/filter_row.h"
 #include "ui/outline_view.h"
@@ -93,6 +94,7 @@ void toggleOutlineRow(ViewerState& state, int32_t visibleRow) {
     if (!outlineRowAt(state, visibleRow, row) || !row.hasChildren) {
         return;
     }
+    endCellEdit(state, true);
     if (state.outline->toggleRow(state.rowView->modelRow(visibleRow))) {
         refreshOutline(state, state.outline->revealNode(row.node, row.subIndex));
     }
@@ -102,6 +104,7 @@ void expandOrCollapseAll(ViewerState& state, bool expand) {
     if (!state.outlineMode() || !state.rowView) {
         return;
     }
+    endCellEdit(state, true);
     OutlineRow current;
     const bool remembered = outlineRowAt(state, activeRow(state), current);
     int32_t row = 0;
@@ -127,6 +130,7 @@ void expandCurrentSubtree(ViewerState& state) {
     if (!outlineRowAt(state, visibleRow, row)) {
         return;
     }
+    endCellEdit(state, true);
     if (state.outline->expandSubtree(state.rowView->modelRow(visibleRow))) {
         refreshOutline(state, state.outline->revealNode(row.node, row.subIndex));
         applyColumnWidths(state);

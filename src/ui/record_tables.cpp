@@ -5,6 +5,7 @@
 #include "table/json_table_view.h"
 #include "table/row_view.h"
 #include "table/xml_table_view.h"
+#include "ui/cell_editor.h"
 #include "ui/columns.h"
 #include "ui/filter_row.h"
 #include "ui/viewer_state.h"
@@ -49,6 +50,7 @@ void showJsonRecords(ViewerState& state, int32_t node) {
         node == state.jsonRecordsNode) {
         return;
     }
+    endCellEdit(state, true);
     auto table = std::make_unique<JsonTableView>(state.jsonDocument.get(), node,
                                                  getSetting(setting::MissingAttributeValue),
                                                  getSetting(setting::SkipAttributesScan) != 0);
@@ -62,6 +64,7 @@ void showXmlRecords(ViewerState& state, int32_t node) {
         node == state.xmlRecordsNode) {
         return;
     }
+    endCellEdit(state, true);
     auto table = std::make_unique<XmlTableView>(state.xmlDocument.get(), node, u"");
     state.xmlRecordsNode = node;
     installRecords(state, state.xmlRecords, std::move(table));

@@ -9,6 +9,7 @@
 #include "table/tree_table_view.h"
 #include "table/xml_table_view.h"
 #include "text/plain_text.h"
+#include "ui/cell_editor.h"
 #include "ui/fonts.h"
 #include "ui/layout.h"
 #include "ui/outline_view.h"
@@ -278,6 +279,7 @@ void setTreeOutline(ViewerState& state, bool treeOutline) {
     if ((!state.isJson && !state.isXml) || treeOutline == state.treeOutline) {
         return;
     }
+    endCellEdit(state, true);
     state.treeOutline = treeOutline;
     setSettingInt(setting::TreeOutline.key, treeOutline ? 1 : 0);
     if (treeOutline) {
