@@ -239,4 +239,36 @@ TEST_F(TreePane, MalformedDocumentsNameTheirRoot) {
     EXPECT_EQ(statusText(json.viewer, 1), L" JSON (malformed)");
 }
 
+TEST_F(TreePane, HugeBranchesOpenWithoutHanging) {
+    // A root array and an element of many children: the branch the tree pane opens at once is
+    // filled whole, and the viewer answers afterwards. (The sizes stay below the benchmark's
+    // million: Wine's tree view frees its items in time by the square of their count.)
+    plugin().writeIni({"tree-outline=0"});
+    std::string json = "[0";
+    for (int i = 1; i < 200000; ++i) {
+        json += ",1";
+    }
+    json += "]";
+    OpenViewer array(writeSample(L"million.json", json));
+    ASSERT_TRUE(waitForLoad(array.viewer, 180000));
+    HWND tree = treeOf(array);
+    EXPECT_EQ(TreeView_GetCount(tree), 200001u);
+    // The first element is selected: its table is its one value.
+    EXPECT_EQ(itemText(tree, TreeView_GetSelection(tree)), L"[0]");
+    EXPECT_EQ(cellText(array.grid(), 0, 0), L"0");
+
+    std::string xml = "<r>";
+    for (int i = 0; i < 100000; ++i) {
+        xml += "<i/>";
+    }
+    xml += "</r>";
+    OpenViewer element(writeSample(L"wide.xml", xml));
+    ASSERT_TRUE(waitForLoad(element.viewer, 180000));
+    tree = treeOf(element);
+    EXPECT_EQ(itemText(tree, TreeView_GetSelection(tree)), L"r");
+    EXPECT_EQ(TreeView_GetCount(tree), 100002u);
+    EXPECT_EQ(rowCount(element.grid()), 100000);
+    EXPECT_EQ(statusText(element.viewer, 3), L" Rows: 100000/100000");
+}
+
 } // namespace

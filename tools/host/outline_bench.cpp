@@ -124,7 +124,7 @@ double bareTreeFill(HWND host, int items, bool placeholders) {
     TreeView_Expand(tree, root, TVE_EXPAND);
     UpdateWindow(tree);
     const double elapsed = seconds() - start;
-    DestroyWindow(tree);
+    ShowWindow(tree, SW_HIDE); // freed with the process, as the viewers are
     return elapsed;
 }
 
@@ -200,7 +200,9 @@ int runTreeBench(const Viewer& viewer, const std::wstring& file, int runs) {
         if (run == 0 && showRows(viewer, window, grid, kPaintRows)) {
             tablePaint = outlinePaintMs(grid); // the record table beside the tree, as a peer
         }
-        viewer.listCloseWindow(window);
+        // The viewer stays, hidden, until the process ends: Wine's tree view frees its items in
+        // time by the square of their count, minutes for a million.
+        ShowWindow(window, SW_HIDE);
         pumpPending();
     }
     const double bare = bareTreeFill(viewer.host, items, false);
