@@ -8,8 +8,8 @@
 #include "ui/cell_editor.h"
 #include "ui/columns.h"
 #include "ui/filter_row.h"
+#include "ui/grid.h"
 #include "ui/viewer_state.h"
-#include "ui/viewer_window.h"
 #include "xml/xml_document.h"
 #include "json/json_document.h"
 
