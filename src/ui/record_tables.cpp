@@ -28,6 +28,7 @@ void installRecords(ViewerState& state, std::unique_ptr<Table>& slot,
     state.rowView = std::make_unique<RowView>(slot.get(), true);
     state.rowView->setCaseSensitive(getSetting(setting::FilterCaseSensitive) != 0);
     setCurrentCell(state, -1, -1);
+    selectOnlyRow(state, -1); // a new table starts without a selected row, like its current cell
     buildColumns(state);
     placeFilterEdits(state);
     if (isWindow(state.grid)) {

@@ -185,6 +185,20 @@ void enterTreePane(ViewerState& state) {
     }
 }
 
+// The selected item in the theme's selection colours, also while the focus is elsewhere: the
+// control's own colours for that case are a light grey, on which a dark theme's text vanishes.
+LRESULT drawTreeItem(const ViewerState& state, NMTVCUSTOMDRAW& draw) {
+    if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) {
+        return CDRF_NOTIFYITEMDRAW;
+    }
+    if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT && (draw.nmcd.uItemState & CDIS_SELECTED) != 0) {
+        draw.clrText = state.colors[ThemeSlot::SelectionText];
+        draw.clrTextBk = state.colors[ThemeSlot::SelectionBack];
+        return CDRF_NEWFONT;
+    }
+    return CDRF_DODEFAULT;
+}
+
 } // namespace
 
 HTREEITEM insertTreeItem(ViewerState& state, HTREEITEM parent, int32_t node,
@@ -306,6 +320,9 @@ bool handleTreeNotify(ViewerState& state, NMHDR& header, LRESULT& result) {
         updateStatusBar(state);
         return true;
     }
+    case NM_CUSTOMDRAW:
+        result = drawTreeItem(state, reinterpret_cast<NMTVCUSTOMDRAW&>(header));
+        return true;
     case TVN_ITEMEXPANDINGW: {
         const auto& change = reinterpret_cast<const NMTREEVIEWW&>(header);
         if ((change.action & (TVE_EXPAND | TVE_COLLAPSE)) == TVE_EXPAND) {
