@@ -3,6 +3,7 @@
 
 #include "platform/slices.h"
 #include "text/file_io.h"
+#include "text/load_memory.h"
 #include "text/plain_text.h"
 #include "text/sentences.h"
 
@@ -814,6 +815,14 @@ std::unique_ptr<JsonDocument> loadJsonDocument(std::u16string_view path, int64_t
     if (!readDecodedFile(path, maxFileSize, options, text, document->encoding, error))
         return nullptr;
 
+    // A value follows each ',' and opens each container; a JSON Lines record each line.
+    if (!structureFits(text, maxFileSize,
+                       {{u',', sizeof(JsonNode)},
+                        {u'[', sizeof(JsonNode)},
+                        {u'{', sizeof(JsonNode)},
+                        {u'\n', sizeof(JsonNode)}},
+                       error))
+        return nullptr;
     const bool linesByExtension = detail::extensionSelectsLines(path);
     if (parseJsonText(*document, std::move(text), linesByExtension, parseMode))
         return document;
