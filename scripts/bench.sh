@@ -35,4 +35,6 @@ bash "$root/scripts/windows_bench.sh" || status=1
 # The viewer itself runs under Wine (viewer.listload, viewer.load-ratio).
 echo "== viewer (Wine)"
 bash "$root/scripts/viewer_bench.sh" || status=1
+echo "== viewer source tab (Wine)"
+bash "$root/scripts/viewer_source_bench.sh" || status=1
 exit $status

@@ -15,6 +15,7 @@
 #include "ui/outline_keys.h"
 #include "ui/part_menu.h"
 #include "ui/save_changes.h"
+#include "ui/source_tab.h"
 #include "ui/status_bar.h"
 #include "ui/tab_strip.h"
 #include "ui/theme.h"
@@ -110,7 +111,7 @@ void runCommand(ViewerState& state, int id) {
         deleteCurrentColumn(state);
         break;
     case CMD_LOCATE:
-        switchTab(state, TAB_SOURCE);
+        locateInSource(state);
         break;
     case CMD_OUTLINE_VIEW:
         setTreeOutline(state, !state.treeOutline);

@@ -5,6 +5,7 @@
 #include "ui/dpi.h"
 #include "ui/fonts.h"
 #include "ui/layout.h"
+#include "ui/source_tab.h"
 #include "ui/viewer_state.h"
 #include "ui/wide.h"
 
@@ -64,6 +65,7 @@ void applyChosenFont(ViewerState& state, bool source, const ChosenFont& chosen) 
     }
     createFonts(state);
     updateRowHeight(state);
+    fillSourceView(state);
     layoutViewer(state);
 }
 

@@ -48,6 +48,9 @@ bool handleCtrlKey(ViewerState& state, WPARAM key) {
         }
         runCommand(state, CMD_OUTLINE_VIEW);
         return true;
+    case 'L':
+        runCommand(state, CMD_LOCATE);
+        return true;
     default:
         return false;
     }

@@ -21,6 +21,7 @@
 #include "ui/layout.h"
 #include "ui/message_box.h"
 #include "ui/save_changes.h"
+#include "ui/source_tab.h"
 #include "ui/status_bar.h"
 #include "ui/tab_strip.h"
 #include "ui/tree_pane.h"
@@ -90,7 +91,10 @@ void repaintAll(ViewerState& state) {
 void refreshSourceAfterReload(ViewerState& state) {
     state.sourceStale = true;
     state.sourceFromEdits = false;
-    // The Source tab refills itself when it is shown; its control comes with its own issue.
+    // A Source tab on screen shows the new text at once; a hidden one fills when shown.
+    if (state.currentTab == TAB_SOURCE) {
+        fillSourceView(state);
+    }
 }
 
 void failLoadStart(ViewerState& state) {

@@ -6,6 +6,7 @@
 #include "ui/dpi.h"
 #include "ui/gdi.h"
 #include "ui/layout.h"
+#include "ui/source_tab.h"
 #include "ui/viewer_state.h"
 
 #include <commctrl.h>
@@ -203,6 +204,9 @@ void switchTab(ViewerState& state, int index) {
     state.currentTab = target;
     if (isWindow(state.tabStrip) && TabCtrl_GetCurSel(state.tabStrip) != target) {
         TabCtrl_SetCurSel(state.tabStrip, target);
+    }
+    if (target == TAB_SOURCE) {
+        fillSourceView(state);
     }
     layoutViewer(state);
     HWND focus = target == TAB_SOURCE && isWindow(state.sourceView) ? state.sourceView : state.grid;

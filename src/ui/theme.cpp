@@ -3,6 +3,7 @@
 
 #include "config/themes.h"
 #include "ui/grid_draw.h"
+#include "ui/source_view.h"
 #include "ui/viewer_state.h"
 
 #include <commctrl.h>
@@ -34,6 +35,7 @@ void applyTheme(ViewerState& state) {
         }
     }
     repaint(state.valuePane);
+    setSourceColors(state.sourceView, state.sourceColors);
 
     applyGridLines(state);
     if (isWindow(state.grid)) {

@@ -24,6 +24,7 @@
 #include "ui/outline_mouse.h"
 #include "ui/part_menu.h"
 #include "ui/save_changes.h"
+#include "ui/source_tab.h"
 #include "ui/status_bar.h"
 #include "ui/tab_strip.h"
 #include "ui/theme.h"
@@ -134,7 +135,7 @@ void createChildren(ViewerState& state) {
     createTabStrip(state, mainModule());
     state.valuePane = createChild(state, 0, L"Edit", L"", WS_VSCROLL | ES_MULTILINE | ES_READONLY,
                                   ID_VALUE_PANE, 100, 60);
-    // The Source tab's own control arrives with its issue; sourceView stays null until then.
+    createSourceTab(state);
 }
 
 void finishCreation(ViewerState& state) {

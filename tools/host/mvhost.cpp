@@ -63,6 +63,7 @@ struct Options {
     int openRuns = 0;  // --bench-open N: time only the viewer, from ListLoadW to the painted grid
     int benchTreeRuns = 0;   // --bench-tree N: the tree pane's fill and the outline's repaint
     int benchExpandRuns = 0; // --bench-expand N: Num * on a large outline
+    int sourceBenchRuns = 0; // --bench-source N: the Source tab's fill and frames on FILE
     int width = 1000;
     int height = 640;
 };
@@ -198,7 +199,7 @@ int usage() {
     printLine(L"usage: mvhost [--dll FILE] [--ini FILE] [--find TEXT] [--case] [--words] [--back]\n"
               L"              [--screenshot FILE.png] [--keys KEY,KEY...] [--size WxH] [--detect]\n"
               L"              [--bench RUNS | --bench-open RUNS | --bench-tree RUNS |\n"
-              L"              --bench-expand RUNS] FILE\n"
+              L"              --bench-expand RUNS | --bench-source RUNS] FILE\n"
               L"--keys presses the keys in the viewer once it has loaded, before the screenshot:\n"
               L"a letter or digit, f1..f12, up, down, left, right, home, end, pgup, pgdn, tab,\n"
               L"enter, space, esc, del, num+, num-, num*, num/, each with ctrl+, shift+, alt+.");
@@ -253,6 +254,10 @@ bool parseArguments(int argc, wchar_t** argv, Options& options) {
             std::wstring runs;
             int& field = arg == L"--bench-tree" ? options.benchTreeRuns : options.benchExpandRuns;
             if (!next(runs) || (field = _wtoi(runs.c_str())) < 1)
+                return false;
+        } else if (arg == L"--bench-source") {
+            std::wstring runs;
+            if (!next(runs) || (options.sourceBenchRuns = _wtoi(runs.c_str())) < 1)
                 return false;
         } else if (arg == L"--detect") {
             options.printDetect = true;
@@ -778,6 +783,86 @@ int runBench(Host& host, const std::wstring& file) {
     return 0;
 }
 
+constexpr int kTabStripId = 1005;
+constexpr int kSourceViewId = 1006;
+
+// Paints the window's invalid parts now; the milliseconds it took.
+double paintNow(HWND window) {
+    const LARGE_INTEGER start = nowTicks();
+    RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW);
+    return elapsedMs(start);
+}
+
+// What a click on the Source tab does: the tab strip's selection moves, the viewer is told.
+void clickSourceTab(HWND viewer) {
+    HWND tabs = GetDlgItem(viewer, kTabStripId);
+    TabCtrl_SetCurSel(tabs, 1);
+    NMHDR header{};
+    header.hwndFrom = tabs;
+    header.idFrom = kTabStripId;
+    header.code = TCN_SELCHANGE;
+    SendMessageW(viewer, WM_NOTIFY, kTabStripId, reinterpret_cast<LPARAM>(&header));
+}
+
+// One full repaint of the source view with its first visible line at `line`.
+double paintAtLine(HWND view, int line) {
+    SetScrollPos(view, SB_VERT, line, FALSE);
+    SendMessageW(view, WM_VSCROLL, SB_THUMBPOSITION, 0);
+    InvalidateRect(view, nullptr, FALSE);
+    return paintNow(view);
+}
+
+// The Source tab on a large file: from the tab click to the first painted frame, and one
+// paint at the top, the middle and the end of the text (best of the runs).
+int runSourceBench(Host& host, const std::wstring& file) {
+    double fill = 1e30;
+    double frames[3] = {1e30, 1e30, 1e30};
+    int reached[3] = {0, 0, 0}; // the first visible lines of the three frames
+    for (int run = 0; run < host.options.sourceBenchRuns; ++run) {
+        host.viewer = host.listLoadW(host.window, file.c_str(), 0);
+        if (host.viewer == nullptr || !pumpUntilLoaded(host)) {
+            printLine(L"mvhost: the viewer did not load the file");
+            return 1;
+        }
+        HWND view = GetDlgItem(host.viewer, kSourceViewId);
+        if (view == nullptr) {
+            printLine(L"mvhost: the viewer has no source view");
+            return 1;
+        }
+        const LARGE_INTEGER start = nowTicks();
+        clickSourceTab(host.viewer);
+        RedrawWindow(view, nullptr, nullptr, RDW_UPDATENOW);
+        fill = std::min(fill, elapsedMs(start));
+        SCROLLINFO info{};
+        info.cbSize = sizeof(info);
+        info.fMask = SIF_RANGE;
+        GetScrollInfo(view, SB_VERT, &info);
+        const int lines[3] = {0, info.nMax / 2, info.nMax};
+        for (int i = 0; i < 3; ++i) {
+            frames[i] = std::min(frames[i], paintAtLine(view, lines[i]));
+            reached[i] = GetScrollPos(view, SB_VERT);
+        }
+        host.listCloseWindow(host.viewer);
+        host.viewer = nullptr;
+    }
+    wchar_t line[256];
+    swprintf(line, 256,
+             L"source: tab click to first frame %.1f ms; one frame at lines %d, %d and %d: %.2f, "
+             L"%.2f, %.2f ms (best of %d)",
+             fill, reached[0], reached[1], reached[2], frames[0], frames[1], frames[2],
+             host.options.sourceBenchRuns);
+    printLine(line);
+    swprintf(line, 256, L"BENCH job=viewer.source-fill ours=%.1f unit=ms", fill);
+    printLine(line);
+    const wchar_t* places[3] = {L"top", L"middle", L"end"};
+    for (int i = 0; i < 3; ++i) {
+        swprintf(line, 256, L"BENCH job=viewer.source-frame.%ls ours=%.2f unit=ms", places[i],
+                 frames[i]);
+        printLine(line);
+    }
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -810,13 +895,15 @@ int wmain(int argc, wchar_t** argv) {
     UpdateWindow(host.window);
     const std::wstring file = fullPath(host.options.file);
     if (host.options.benchRuns > 0 || host.options.openRuns > 0 || host.options.benchTreeRuns > 0 ||
-        host.options.benchExpandRuns > 0) {
+        host.options.benchExpandRuns > 0 || host.options.sourceBenchRuns > 0) {
         const mvhost::Viewer viewer{host.plugin, host.listLoadW, host.listCloseWindow, host.window};
         const int status = host.options.benchRuns > 0  ? runBench(host, file)
                            : host.options.openRuns > 0 ? runOpenBench(host, file)
                            : host.options.benchTreeRuns > 0
                                ? mvhost::runTreeBench(viewer, file, host.options.benchTreeRuns)
-                               : mvhost::runExpandBench(viewer, file, host.options.benchExpandRuns);
+                           : host.options.benchExpandRuns > 0
+                               ? mvhost::runExpandBench(viewer, file, host.options.benchExpandRuns)
+                               : runSourceBench(host, file);
         DestroyWindow(host.window);
         Gdiplus::GdiplusShutdown(gdiplusToken);
         return status;
