@@ -656,6 +656,13 @@ bool appendUtf8StrictSliced(const char* bytes, size_t length, std::u16string& te
     if (slices <= 1 || length < 16 * size_t{slices}) {
         return appendUtf8Strict(bytes, length, text);
     }
+    // Text that is not UTF-8 (an ANSI file) mostly shows it at once, so a first stretch (a small
+    // part of the first slice) is tried here before any thread is started for the count.
+    const size_t probe =
+        completeUtf8Prefix(bytes, std::min<size_t>(64 * 1024, length / (2 * size_t{slices})));
+    if (!decodeStrictChunks(bytes, probe, [](const char16_t*, size_t) { return true; })) {
+        return false;
+    }
     // Each cut moves forward past at most three continuation bytes to the next lead byte; a
     // longer run is ill-formed anyway, and the slice that starts inside it says so.
     const auto* in = reinterpret_cast<const unsigned char*>(bytes);

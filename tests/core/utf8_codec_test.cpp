@@ -225,6 +225,10 @@ TEST(Utf8Codec, SlicedDecodingMatchesTheReferenceAtEveryCut) {
     std::string faulty = big;
     faulty[faulty.size() - 5] = '\xFF';
     EXPECT_FALSE(utf8ToTextStrict(faulty.data(), faulty.size(), whole));
+    // A fault near the start, as in an ANSI file, is found before the slices start.
+    std::string early = big;
+    early[10] = '\xFF';
+    EXPECT_FALSE(utf8ToTextStrict(early.data(), early.size(), whole));
 }
 
 TEST(Utf8Codec, LittleEndianUtf16IsCopiedFromAnyAddress) {
