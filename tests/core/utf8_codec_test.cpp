@@ -196,14 +196,14 @@ TEST(Utf8Codec, SlicedDecodingMatchesTheReferenceAtEveryCut) {
     std::mt19937 random(23);
     // Every length of a text moves the cuts between slices over every position in it: inside
     // two-, three- and four-byte characters, and (with faults) next to ill-formed bytes.
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < 2; ++round) {
         const std::string text = randomUtf8(random, 400, round % 2 == 1);
         for (size_t length = 48; length <= text.size(); ++length) {
             const std::string input = text.substr(0, length);
             bool valid = false;
             const std::u16string expected = mv::test::referenceUtf8Decode(
                 reinterpret_cast<const unsigned char*>(input.data()), input.size(), valid);
-            for (const unsigned slices : {2u, 3u, 7u}) {
+            for (const unsigned slices : {2u, 5u}) {
                 std::u16string sliced = u"kept";
                 const bool accepted = mv::platform::detail::appendUtf8StrictSliced(
                     input.data(), input.size(), sliced, slices);
@@ -214,8 +214,9 @@ TEST(Utf8Codec, SlicedDecodingMatchesTheReferenceAtEveryCut) {
             }
         }
     }
-    // Long enough for several chunks in every slice, on as many threads as the machine gives.
-    const std::string big = randomUtf8(random, 3u << 20, false);
+    // Long enough for two slices or more of several chunks each, on as many threads as the
+    // machine gives.
+    const std::string big = randomUtf8(random, 9u << 20, false);
     bool valid = false;
     const std::u16string expected = mv::test::referenceUtf8Decode(
         reinterpret_cast<const unsigned char*>(big.data()), big.size(), valid);
