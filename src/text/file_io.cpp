@@ -142,7 +142,9 @@ bool readFilePiece(platform::File& file, char* buffer, size_t count, std::u16str
 // latest, by the destructor, and the file is not touched by anyone else meanwhile.
 class PieceReader {
 public:
-    explicit PieceReader(platform::File& file) : file_(file) {}
+    // Without `onThread` every piece is read at once on the calling thread: for a small file a
+    // thread of its own (its stack and the rest) costs more memory than the file.
+    PieceReader(platform::File& file, bool onThread) : file_(file), onThread_(onThread) {}
     ~PieceReader() {
         if (thread_.joinable()) {
             thread_.join();
@@ -155,6 +157,10 @@ public:
         buffer_ = buffer;
         count_ = count;
         started_ = true;
+        if (!onThread_) {
+            read();
+            return;
+        }
         try {
             thread_ = std::thread([this] { read(); });
         } catch (...) {
@@ -188,6 +194,7 @@ private:
     }
 
     platform::File& file_;
+    bool onThread_;
     std::thread thread_;
     char* buffer_ = nullptr;
     size_t count_ = 0;
@@ -263,7 +270,7 @@ bool readDecodedFile(std::u16string_view path, int64_t limit, const DecodeOption
     // piece is read while this one is decoded, so that reading and decoding overlap.
     text.reserve(static_cast<size_t>(size));
     std::string next(pieceSize, '\0');
-    PieceReader reader(file);
+    PieceReader reader(file, pieceSize >= SlicePiece);
     size_t filled = pieceSize; // bytes in `piece`
     size_t consumed = filled;  // bytes of the file read or being read
     while (true) {

@@ -144,6 +144,8 @@ TEST(ReadDecodedFile, EqualsReadingWholeThenDecoding) {
         {"forced code page", at(filler, 10, "\xE9"), u"UTF-8"},
         {"small file", "caf\xC3\xA9", u""},
         {"smallest streamed file", at(std::string(64 * 1024, 'b'), 8191, "\xC3\xA9"), u""},
+        {"read ahead on a thread of its own",
+         at(std::string(size_t(17) << 20, 'c'), (size_t(17) << 20) / 8 - 2, emoji), u""},
     };
     TempDir dir;
     const std::u16string path = dir.file(u"big.txt");
