@@ -546,7 +546,7 @@ std::u16string utf8ToText(const char* bytes, size_t length) {
 
 bool utf8ToTextStrict(const char* bytes, size_t length, std::u16string& text) {
     text.clear();
-    const auto slices = static_cast<unsigned>(mv::detail::sliceCount(length, SliceBytes));
+    const unsigned slices = utf8SliceCount(length, SliceBytes);
     if (slices <= 1) {
         text.reserve(length);
         return appendUtf8Strict(bytes, length, text);
@@ -649,6 +649,13 @@ bool appendUtf8Strict(const char* bytes, size_t length, std::u16string& text) {
         text.append(chunk, count);
         return true;
     });
+}
+
+unsigned utf8SliceCount(size_t length, size_t perSlice) {
+    if (mv::detail::usableCores() < 4) {
+        return 1;
+    }
+    return static_cast<unsigned>(mv::detail::sliceCount(length, perSlice));
 }
 
 bool appendUtf8StrictSliced(const char* bytes, size_t length, std::u16string& text,

@@ -23,6 +23,9 @@ bool appendUtf8Strict(const char* bytes, size_t length, std::u16string& text);
 // the text, with the same result. utf8ToTextStrict takes this path for large input.
 bool appendUtf8StrictSliced(const char* bytes, size_t length, std::u16string& text,
                             unsigned slices);
+// The slices for `length` bytes with at least `perSlice` each: one per usable core, but one in all
+// on fewer than four cores, where the counting pass would eat most of what a second thread gains.
+unsigned utf8SliceCount(size_t length, size_t perSlice);
 // The length of the longest prefix that does not end inside a character whose lead byte promises
 // more bytes than remain; the rest (at most three bytes) belongs to the next piece. Bytes that are
 // ill-formed anyway are left for the decoder to refuse.

@@ -288,8 +288,7 @@ bool readDecodedFile(std::u16string_view path, int64_t limit, const DecodeOption
             nextFilled = carried + ask;
         }
         const bool decoded = platform::detail::appendUtf8StrictSliced(
-            piece.data(), complete, text,
-            static_cast<unsigned>(detail::sliceCount(complete, SlicePiece)));
+            piece.data(), complete, text, platform::detail::utf8SliceCount(complete, SlicePiece));
         const bool read = reader.finish(error);
         if (!decoded) {
             // Not UTF-8 after all: the bytes are read again from the start and decoded whole,
