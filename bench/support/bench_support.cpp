@@ -131,8 +131,10 @@ void keepFreedMemory() {
 void report(const std::string& name, double ours, const std::string& unit,
             const std::vector<std::pair<std::string, double>>& peers, double peakRatio) {
 #ifdef _WIN32
-    // The same job as a Windows program (under Wine), beside the native line of the same name.
+    // The same job as a Windows program (under Wine), beside the native line of the same name;
+    // it measures time only.
     const std::string job = name + "-win";
+    peakRatio = -1;
 #else
     const std::string& job = name;
 #endif
