@@ -114,7 +114,12 @@ void selectOnlyRow(ViewerState& state, int32_t visibleRow) {
     if (!isWindow(state.grid)) {
         return;
     }
-    ListView_SetItemState(state.grid, -1, 0, LVIS_SELECTED);
+    // Only the selected rows are cleared: Wine's list view goes through every item for the
+    // index -1, which took 40 s after Num * had opened two million outline rows.
+    for (int row = ListView_GetNextItem(state.grid, -1, LVNI_SELECTED); row >= 0;
+         row = ListView_GetNextItem(state.grid, row, LVNI_SELECTED)) {
+        ListView_SetItemState(state.grid, row, 0, LVIS_SELECTED);
+    }
     if (visibleRow < 0) {
         return;
     }

@@ -2,6 +2,8 @@
 // record table following the selection, Ctrl+T both ways and the record array it opens on.
 #include "grid_helpers.h"
 
+#include "config/themes.h"
+
 #include <fstream>
 
 using namespace mv::uitest;
@@ -269,6 +271,31 @@ TEST_F(TreePane, HugeBranchesOpenWithoutHanging) {
     EXPECT_EQ(TreeView_GetCount(tree), 100002u);
     EXPECT_EQ(rowCount(element.grid()), 100000);
     EXPECT_EQ(statusText(element.viewer, 3), L" Rows: 100000/100000");
+}
+
+TEST_F(TreePane, TheSelectedItemStaysReadableWithoutTheFocus) {
+    plugin().writeIni({"tree-outline=0", "theme=Dark"});
+    OpenViewer view(writeSample(L"dark.json", kDeep));
+    ASSERT_TRUE(view.load());
+    HWND tree = treeOf(view);
+    focusGrid(view.grid());
+    HTREEITEM selected = TreeView_GetSelection(tree);
+    RECT text{};
+    ASSERT_TRUE(TreeView_GetItemRect(tree, selected, &text, TRUE));
+    RECT client{};
+    GetClientRect(tree, &client);
+    HDC screen = GetDC(tree);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+    ReleaseDC(tree, screen);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    PrintWindow(tree, memory, PW_CLIENTONLY);
+    const COLORREF back = GetPixel(memory, text.left + 1, text.top + 1);
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    const mv::ThemeDef& dark = mv::themeAt(2);
+    EXPECT_EQ(back, dark[mv::ThemeSlot::SelectionBack]);
 }
 
 } // namespace

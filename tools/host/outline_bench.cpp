@@ -73,9 +73,13 @@ public:
         had_ = value[0] != L'\x1';
         old_ = value;
     }
-    ~TreeOutlineSetting() {
-        WritePrivateProfileStringW(L"mirovel", L"tree-outline", had_ ? old_.c_str() : nullptr,
-                                   ini_.c_str());
+    ~TreeOutlineSetting() { restore(); }
+    void restore() {
+        if (!restored_) {
+            WritePrivateProfileStringW(L"mirovel", L"tree-outline", had_ ? old_.c_str() : nullptr,
+                                       ini_.c_str());
+            restored_ = true;
+        }
     }
     TreeOutlineSetting(const TreeOutlineSetting&) = delete;
     TreeOutlineSetting& operator=(const TreeOutlineSetting&) = delete;
@@ -88,6 +92,7 @@ private:
     std::wstring ini_;
     std::wstring old_;
     bool had_ = false;
+    bool restored_ = false;
 };
 
 HTREEITEM insertItem(HWND tree, HTREEITEM parent, const wchar_t* text, LPARAM parameter,
@@ -124,8 +129,16 @@ double bareTreeFill(HWND host, int items, bool placeholders) {
     TreeView_Expand(tree, root, TVE_EXPAND);
     UpdateWindow(tree);
     const double elapsed = seconds() - start;
-    ShowWindow(tree, SW_HIDE); // freed with the process, as the viewers are
+    ShowWindow(tree, SW_HIDE); // left to the process's end, as the viewers are
     return elapsed;
+}
+
+// Closing the windows would free the million-item trees, which Wine's tree view does in time
+// by the square of their count (minutes); the process ends without that.
+int endWithoutTeardown(int status) {
+    std::fflush(stdout);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+    return status;
 }
 
 double median(std::vector<double> values) {
@@ -200,8 +213,7 @@ int runTreeBench(const Viewer& viewer, const std::wstring& file, int runs) {
         if (run == 0 && showRows(viewer, window, grid, kPaintRows)) {
             tablePaint = outlinePaintMs(grid); // the record table beside the tree, as a peer
         }
-        // The viewer stays, hidden, until the process ends: Wine's tree view frees its items in
-        // time by the square of their count, minutes for a million.
+        // The viewer stays, hidden, until the process ends (see the end of this function).
         ShowWindow(window, SW_HIDE);
         pumpPending();
     }
@@ -220,7 +232,8 @@ int runTreeBench(const Viewer& viewer, const std::wstring& file, int runs) {
     HWND grid = window ? GetDlgItem(window, kGridId) : nullptr;
     if (grid == nullptr || !showRows(viewer, window, grid, kPaintRows)) {
         print(L"mvhost: the outline does not show %d rows", kPaintRows);
-        return 1;
+        setting.restore();
+        return endWithoutTeardown(1);
     }
     const double paint = outlinePaintMs(grid);
     print(L"outline: one repaint of %d visible rows in %.2f ms (median of %d)",
@@ -228,9 +241,8 @@ int runTreeBench(const Viewer& viewer, const std::wstring& file, int runs) {
     print(L"record table: one repaint of as many rows in %.2f ms", tablePaint);
     print(L"BENCH job=viewer.outline-paint ours=%.2f unit=ms peer.table-paint=%.2f", paint,
           tablePaint);
-    viewer.listCloseWindow(window);
-    pumpPending();
-    return 0;
+    setting.restore();
+    return endWithoutTeardown(0);
 }
 
 int runExpandBench(const Viewer& viewer, const std::wstring& file, int runs) {
