@@ -59,7 +59,7 @@ bool isJsonPunct(char16_t unit) {
 size_t jsonStringEnd(std::u16string_view text, size_t open, size_t to) {
     size_t i = open + 1;
     for (;;) {
-        i = detail::findAnyOf3(text.data(), i, to, u'"', u'\\', u'\\');
+        i = detail::findAnyOf3(text.data(), i, to, u'"', u'\\', u'\\', text.size());
         if (i >= to) {
             return to;
         }
@@ -75,7 +75,7 @@ uint8_t jsonStates(std::u16string_view text, uint8_t state, size_t from, size_t 
     size_t i = from;
     while (i < to) {
         if (state == JsonBlockComment) {
-            const size_t star = detail::findUnit(units, i, to, u'*');
+            const size_t star = detail::findUnit(units, i, to, u'*', text.size());
             if (star >= to) {
                 return state;
             }
@@ -87,7 +87,7 @@ uint8_t jsonStates(std::u16string_view text, uint8_t state, size_t from, size_t 
             }
             continue;
         }
-        const size_t found = detail::findAnyOf3(units, i, to, u'"', u'/', u'/');
+        const size_t found = detail::findAnyOf3(units, i, to, u'"', u'/', u'/', text.size());
         if (found >= to) {
             return state;
         }
@@ -189,7 +189,7 @@ uint8_t xmlStates(std::u16string_view text, uint8_t state, size_t from, size_t t
         size_t found = to;
         switch (state) {
         case XmlContent:
-            found = detail::findUnit(units, i, to, u'<');
+            found = detail::findUnit(units, i, to, u'<', text.size());
             if (found < to) {
                 const XmlOpening opening = xmlOpening(text, found);
                 state = opening.next;
@@ -200,7 +200,7 @@ uint8_t xmlStates(std::u16string_view text, uint8_t state, size_t from, size_t t
         case XmlComment:
         case XmlCdata: {
             const bool comment = state == XmlComment;
-            found = detail::findUnit(units, i, to, comment ? u'-' : u']');
+            found = detail::findUnit(units, i, to, comment ? u'-' : u']', text.size());
             if (found < to) {
                 if (literalAt(text, found, comment ? u"-->" : u"]]>")) {
                     state = XmlContent;
@@ -213,13 +213,13 @@ uint8_t xmlStates(std::u16string_view text, uint8_t state, size_t from, size_t t
             break;
         }
         case XmlTagName:
-            found = detail::findAnyOf3(units, i, to, u'>', u' ', u'\t');
+            found = detail::findAnyOf3(units, i, to, u'>', u' ', u'\t', text.size());
             if (found < to) {
                 state = units[found] == u'>' ? XmlContent : XmlAttributes;
             }
             break;
         case XmlAttributes:
-            found = detail::findAnyOf3(units, i, to, u'>', u'"', u'\'');
+            found = detail::findAnyOf3(units, i, to, u'>', u'"', u'\'', text.size());
             if (found < to) {
                 state = units[found] == u'>'   ? XmlContent
                         : units[found] == u'"' ? XmlDoubleQuoted
@@ -228,13 +228,14 @@ uint8_t xmlStates(std::u16string_view text, uint8_t state, size_t from, size_t t
             break;
         case XmlDoubleQuoted:
         case XmlSingleQuoted:
-            found = detail::findUnit(units, i, to, state == XmlDoubleQuoted ? u'"' : u'\'');
+            found = detail::findUnit(units, i, to, state == XmlDoubleQuoted ? u'"' : u'\'',
+                                     text.size());
             if (found < to) {
                 state = XmlAttributes;
             }
             break;
         default: // declaration
-            found = detail::findUnit(units, i, to, u'>');
+            found = detail::findUnit(units, i, to, u'>', text.size());
             if (found < to) {
                 state = XmlContent;
             }
@@ -350,7 +351,7 @@ bool isNumberField(std::u16string_view text, size_t from, size_t to) {
 // doubled quote inside the range is part of the field.
 size_t quotedFieldEnd(std::u16string_view text, size_t i, size_t to) {
     for (;;) {
-        const size_t quote = detail::findUnit(text.data(), i, to, u'"');
+        const size_t quote = detail::findUnit(text.data(), i, to, u'"', text.size());
         if (quote >= to) {
             return to;
         }
@@ -381,7 +382,7 @@ uint8_t delimitedLex(std::u16string_view text, uint8_t state, size_t from, size_
         if (out == nullptr) {
             // Only a quote changes the state; a quote that is the delimiter never does.
             const size_t quote =
-                delimiter == u'"' ? to : detail::findUnit(text.data(), i, to, u'"');
+                delimiter == u'"' ? to : detail::findUnit(text.data(), i, to, u'"', text.size());
             if (quote >= to) {
                 return state;
             }
@@ -396,7 +397,8 @@ uint8_t delimitedLex(std::u16string_view text, uint8_t state, size_t from, size_
             out->mark(i++, 1, SourceClass::String);
             state = DelimitedQuoted;
         } else {
-            const size_t end = detail::findAnyOf3(text.data(), i, to, delimiter, u'"', u'"');
+            const size_t end =
+                detail::findAnyOf3(text.data(), i, to, delimiter, u'"', u'"', text.size());
             const SourceClass cls = firstLine                     ? SourceClass::Attr
                                     : isNumberField(text, i, end) ? SourceClass::Number
                                                                   : SourceClass::Text;

@@ -88,7 +88,7 @@ ColumnWalk walkToColumn(std::u16string_view text, uint32_t from, uint32_t end, i
     size_t position = from;
     int64_t column = startColumn;
     while (position < limit) {
-        const size_t tab = detail::findUnit(units, position, limit, u'\t');
+        const size_t tab = detail::findUnit(units, position, limit, u'\t', text.size());
         // Between tabs every unit is one column: the stop is found by arithmetic.
         const int64_t room = std::max<int64_t>(0, targetColumn - column);
         if (room < static_cast<int64_t>(tab - position)) {
@@ -133,7 +133,7 @@ int64_t appendExpanded(std::u16string& out, std::u16string_view text, uint32_t f
     const size_t end = std::min<size_t>(to, text.size());
     size_t position = from;
     while (position < end) {
-        const size_t tab = detail::findUnit(text.data(), position, end, u'\t');
+        const size_t tab = detail::findUnit(text.data(), position, end, u'\t', text.size());
         out.append(text.data() + position, tab - position);
         column += static_cast<int64_t>(tab - position);
         if (tab == end) {
