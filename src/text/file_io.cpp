@@ -28,7 +28,7 @@ constexpr uint32_t MaxReadChunk = 64u * 1024 * 1024;
 constexpr size_t StreamedFrom = 64u * 1024;
 constexpr size_t MinPiece = 8u * 1024;
 constexpr size_t SlicePiece = 2u * 1024 * 1024;
-constexpr size_t StreamPiecePerThread = 2u * 1024 * 1024;
+constexpr size_t StreamPiecePerThread = 1u * 1024 * 1024;
 
 std::u16string ascii(const char* text) {
     std::u16string out;
