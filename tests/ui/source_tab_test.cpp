@@ -123,6 +123,28 @@ TEST(SourceTab, ShowsTheDecodedFileAndCopiesWithCrLf) {
         << testing::PrintToString(clipboardText());
 }
 
+// Ctrl+T shows the record table of the largest array; Ctrl+L from its second row selects that
+// record's text.
+TEST(SourceTab, LocateFromARecordTable) {
+    plugin().writeIni({});
+    const std::wstring path = plugin().file(L"books.json");
+    ASSERT_TRUE(Plugin::writeFile(path, "{\"books\": [\n  {\"t\": \"A\", \"y\": 1},\n  "
+                                        "{\"t\": \"B\", \"y\": 2}\n]}\n"));
+    OpenViewer open(path);
+    ASSERT_TRUE(open.load());
+    pressCtrl(open.grid(), 'T');
+    pressKey(open.grid(), VK_DOWN);
+    pressKey(open.grid(), VK_DOWN);
+    pressCtrl(open.grid(), 'L');
+    ASSERT_TRUE(sourceShown(open.viewer));
+    HWND view = child(open.viewer, kSourceId);
+    EXPECT_TRUE(pumpUntil([&] {
+        SendMessageW(view, WM_COPY, 0, 0);
+        return clipboardText() == L"{\"t\": \"B\", \"y\": 2}";
+    })) << "clipboard: "
+        << testing::PrintToString(clipboardText());
+}
+
 TEST(SourceTab, DefaultTabSourceOpensOnTheSourceTab) {
     const std::wstring path = plugin().file(L"open.json");
     ASSERT_TRUE(Plugin::writeFile(path, "{\"a\": [1, 2]}"));
