@@ -3,6 +3,7 @@
 #include "bench_support.h"
 
 #include "csv/csv_model.h"
+#include "doc/document_save.h"
 #include "platform/platform.h"
 #include "table/row_view.h"
 #include "text/file_io.h"
@@ -290,9 +291,41 @@ void sortJobs() {
     report("csv.sort-number", number, "s", {});
 }
 
+// Saving a loaded file with 1000 edited cells spread over it, the re-read of the written text
+// included, beside writing the same file's bytes through the same safe write.
+void saveJob(const std::string& path) {
+    const double fileMB = static_cast<double>(std::filesystem::file_size(path)) / MB;
+    const std::u16string path16 = mv::platform::fromUtf8(path);
+    const std::u16string target = mv::platform::fromUtf8(mv::bench::dataDir() + "/csv-save.csv");
+    std::u16string error;
+    auto model = mv::loadCsvDocument(path16, 0, mv::CsvOptions{}, mv::DecodeOptions{}, error);
+    if (!model) {
+        std::fprintf(stderr, "csv.save-1g: %s\n", mv::platform::toUtf8(error).c_str());
+        std::exit(1);
+    }
+    const mv::CsvOptions readOptions = model->options();
+    const int32_t rows = model->rowCount();
+    const double seconds = bestSeconds(2, [&] {
+        for (int32_t i = 0; i < 1000; ++i) {
+            const int32_t row = 1 + static_cast<int32_t>(static_cast<int64_t>(rows - 1) * i / 1000);
+            model->setCell(row, 3,
+                           u"edited " + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)));
+        }
+        if (!mv::saveCsvDocument(*model, target, readOptions) || model->modified()) {
+            std::fprintf(stderr, "csv.save-1g: the save failed\n");
+            std::exit(1);
+        }
+    });
+    std::string bytes;
+    mv::bench::readFile(path, bytes);
+    const double write = bestSeconds(2, [&] { mv::writeFileSafely(target, bytes); });
+    mv::platform::deleteFile(target);
+    report("csv.save-1g", fileMB / seconds, "MB/s", {{"safe-write", fileMB / write}});
+}
+
 } // namespace
 
-// Arguments name the groups to run ("load", "sort"); without any, all of them run.
+// Arguments name the groups to run ("load", "sort", "save"); without any, all of them run.
 int main(int argc, char** argv) {
     const auto wanted = [&](const char* group) {
         if (argc < 2) {
@@ -309,6 +342,9 @@ int main(int argc, char** argv) {
         if (wanted("sort")) {
             sortJobs();
         }
+        if (wanted("save")) {
+            saveJob(generatedFile("csv-bench.csv", scaled(1e9), ','));
+        }
         return 0;
     }
     const size_t size = scaled(1e9);
@@ -319,6 +355,9 @@ int main(int argc, char** argv) {
     loadJob("tsv.load", tsv, true, false);
     if (wanted("sort")) {
         sortJobs();
+    }
+    if (wanted("save")) {
+        saveJob(csv);
     }
     return 0;
 }

@@ -665,10 +665,18 @@ std::u16string CsvModel::serialize() const {
     out.reserve(text_.size() + 64);
     std::vector<Range> ranges;
     const std::u16string_view text16(text_);
+    // Records copied as read that follow each other in the text are copied as one run.
+    size_t runStart = 0;
+    size_t runEnd = 0;
+    const auto flushRun = [&] {
+        out.append(text16.data() + runStart, runEnd - runStart);
+        runStart = runEnd = 0;
+    };
     for (size_t i = 0; i < rowOrder_.size(); ++i) {
         const bool last = i + 1 == rowOrder_.size();
         const int32_t entry = rowOrder_[i];
         if (entry < 0) {
+            flushRun();
             writeInsertedRow(out, insertedRows_[static_cast<size_t>(~entry)]);
             if (!last) {
                 out += lineEnding_;
@@ -679,15 +687,22 @@ std::u16string CsvModel::serialize() const {
         const auto group = edits.find(static_cast<uint32_t>(entry));
         if (record.isComment || (group == edits.end() && !anyDeleted)) {
             // Copied as read, with its own line break.
-            out += text16.substr(record.start, record.length + record.eolLength);
+            if (runEnd != record.start) {
+                flushRun();
+                runStart = record.start;
+            }
+            runEnd = size_t{record.start} + record.length + record.eolLength;
         } else {
+            flushRun();
             writeEditedRecord(out, record, group == edits.end() ? nullptr : &group->second, ranges);
             out += text16.substr(record.start + record.length, record.eolLength);
         }
         if (record.eolLength == 0 && !last) {
+            flushRun();
             out += lineEnding_;
         }
     }
+    flushRun();
     return out;
 }
 

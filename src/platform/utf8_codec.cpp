@@ -727,19 +727,72 @@ size_t completeUtf8Prefix(const char* bytes, size_t length) {
     return length;
 }
 
-std::string textToUtf8(std::u16string_view text) {
-    std::string out;
-    out.resize(text.size() * 3);
-    char* o = out.data();
+namespace {
+
+bool isHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool isLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// Copies the ASCII units from text[i] on as bytes, sixteen at a time; returns where a unit
+// from U+0080 on (or the last, shorter block) begins.
+size_t copyAsciiRun(std::u16string_view text, size_t i, char* out, size_t& n) {
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    while (i + 16 <= text.size()) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 8));
+        const __m128i wide = _mm_and_si128(_mm_or_si128(a, b), high);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, _mm_setzero_si128())) != 0xFFFF) {
+            break;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), _mm_packus_epi16(a, b));
+        n += 16;
+        i += 16;
+    }
+#else
+    (void)out;
+    (void)n;
+#endif
+    return i;
+}
+
+// The exact UTF-8 length: a pair of surrogates is one character of four bytes, a lone one
+// becomes U+FFFD of three.
+size_t utf8Length(std::u16string_view text) {
+    size_t length = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c < 0x80) {
+            length += 1;
+        } else if (c < 0x800) {
+            length += 2;
+        } else if (isHighSurrogate(c) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
+            length += 4;
+            ++i;
+        } else {
+            length += 3;
+        }
+    }
+    return length;
+}
+
+// Writes the text's utf8Length bytes to `out`.
+void encodeUtf8(std::u16string_view text, char* o) {
     size_t n = 0;
     for (size_t i = 0; i < text.size(); ++i) {
+        i = copyAsciiRun(text, i, o, n);
+        if (i >= text.size()) {
+            break;
+        }
         uint32_t c = text[i];
         if (c < 0x80) {
             o[n++] = static_cast<char>(c);
             continue;
         }
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
+        if (isHighSurrogate(text[i]) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
@@ -753,14 +806,58 @@ std::string textToUtf8(std::u16string_view text) {
             o[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
             o[n++] = static_cast<char>(0x80 | (c & 0x3F));
         } else {
-            // Four bytes for two units: never more than three bytes per unit.
             o[n++] = static_cast<char>(0xF0 | (c >> 18));
             o[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
             o[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
             o[n++] = static_cast<char>(0x80 | (c & 0x3F));
         }
     }
-    out.resize(n);
+}
+
+// Texts from this many units on are encoded in slices on several threads.
+constexpr size_t EncodeSliceUnits = size_t(1) << 20;
+
+} // namespace
+
+std::string textToUtf8(std::u16string_view text) {
+    // Cut into slices that never part a surrogate pair; each slice counts its bytes, then
+    // writes them into its own place of the one result.
+    const int32_t slices = mv::detail::sliceCount(text.size(), EncodeSliceUnits);
+    std::vector<size_t> cuts(static_cast<size_t>(slices) + 1, text.size());
+    cuts[0] = 0;
+    for (size_t k = 1; k < static_cast<size_t>(slices); ++k) {
+        size_t cut = std::max(cuts[k - 1], text.size() / static_cast<size_t>(slices) * k);
+        if (cut > 0 && cut < text.size() && isLowSurrogate(text[cut]) &&
+            isHighSurrogate(text[cut - 1])) {
+            ++cut;
+        }
+        cuts[k] = cut;
+    }
+    const auto slice = [&](size_t k) { return text.substr(cuts[k], cuts[k + 1] - cuts[k]); };
+    std::vector<size_t> offsets(static_cast<size_t>(slices) + 1, 0);
+    mv::detail::runSlices(slices, [&](int32_t k) {
+        offsets[static_cast<size_t>(k) + 1] = utf8Length(slice(static_cast<size_t>(k)));
+    });
+    for (size_t k = 1; k < offsets.size(); ++k) {
+        offsets[k] += offsets[k - 1];
+    }
+    const size_t total = offsets.back();
+    std::string out;
+    const auto encodeAll = [&](char* data) {
+        mv::detail::runSlices(slices, [&](int32_t k) {
+            encodeUtf8(slice(static_cast<size_t>(k)), data + offsets[static_cast<size_t>(k)]);
+        });
+    };
+#if defined(__cpp_lib_string_resize_and_overwrite)
+    // The slices fault in the pages of the result themselves, rather than a zero fill here.
+    out.resize_and_overwrite(total, [&](char* data, size_t) {
+        encodeAll(data);
+        return total;
+    });
+#else
+    out.resize(total);
+    encodeAll(out.data());
+#endif
     return out;
 }
 

@@ -286,9 +286,12 @@ bool encodeText(std::u16string_view text, const TextEncoding& encoding, std::str
             !platform::textToBytes(platform::CodePageUtf8, text, false, body, nullptr)) {
             return false;
         }
-        if (encoding.hasBom) {
-            bytes = "\xEF\xBB\xBF";
+        if (!encoding.hasBom) {
+            bytes = std::move(body); // a large file's bytes are not copied once more
+            return true;
         }
+        bytes.reserve(3 + body.size());
+        bytes = "\xEF\xBB\xBF";
         bytes += body;
         return true;
     }

@@ -73,6 +73,45 @@ TEST(Utf8Codec, EncoderReplacesLoneSurrogates) {
     EXPECT_EQ(textToUtf8(u"a\U0001F600"), "a\xF0\x9F\x98\x80");
     EXPECT_EQ(textToUtf8(std::u16string{u'a', char16_t(0xDC00), char16_t(0xD800)}),
               "a\xEF\xBF\xBD\xEF\xBF\xBD");
+    // Anywhere around the 16-unit runs of ASCII that are copied at once.
+    for (size_t at = 0; at < 40; ++at) {
+        for (const char16_t unit : {u'\u00E9', char16_t(0xD800), u'\u007F'}) {
+            std::u16string text(40, u'a');
+            text[at] = unit;
+            std::string expected(40, 'a');
+            expected.replace(at, 1,
+                             unit == 0xD800 ? "\xEF\xBF\xBD"
+                             : unit == 0x7F ? "\x7F"
+                                            : "\xC3\xA9");
+            EXPECT_EQ(textToUtf8(text), expected) << at;
+        }
+    }
+}
+
+TEST(Utf8Codec, EncodingInSlicesGivesTheSameBytes) {
+    // Pieces that stay whole however they are joined; a large text of them is encoded in
+    // slices on several threads, some cuts falling on surrogate pairs.
+    const std::u16string pieces[] = {u"abcdefghijklmnopq",
+                                     u"\u00E9",
+                                     u"\u4E2D",
+                                     u"\U0001F600",
+                                     std::u16string(1, char16_t(0xDC00)),
+                                     u"0123456789"};
+    std::mt19937 random(3);
+    std::u16string text;
+    std::string expected;
+    while (text.size() < (size_t(3) << 20) + 7) {
+        const std::u16string& piece = pieces[random() % 6];
+        text += piece;
+        expected += textToUtf8(piece);
+    }
+    EXPECT_TRUE(textToUtf8(text) == expected);
+    const std::u16string pairs = std::u16string(u"\U0001F600").append(u"\U0001F600");
+    std::u16string allPairs;
+    while (allPairs.size() < (size_t(2) << 20) + 1) {
+        allPairs += pairs;
+    }
+    EXPECT_EQ(textToUtf8(allPairs).size(), allPairs.size() * 2);
 }
 
 namespace {
