@@ -112,3 +112,26 @@ if not os.path.exists(big_path):
 PY
 wine ./mvhost.exe --bench-tree "${RUNS:-3}" "Z:${tree_file//\//\\}"
 wine ./mvhost.exe --bench-expand "${RUNS:-3}" "Z:${big_file//\//\\}"
+
+# A committed cell edit on a 10 M-row file, without and with a one-column filter
+# (BENCH viewer.edit-commit, viewer.edit-commit-filter against the filter's own rebuild).
+rows=$(python3 -c "print(max(1000, int(10000000 * float('${BENCH_SIZE:-1}'))))")
+edit_file="$data/viewer-edit-${rows}.csv"
+if [ ! -f "$edit_file" ]; then
+  python3 - "$edit_file" "$rows" <<'PY'
+import random, sys
+path, rows = sys.argv[1], int(sys.argv[2])
+random.seed(5)
+words = ["alpha", "bravo", "charlie", "delta", "echo", "Ab", "ab12", "kilo", "lima", "zulu"]
+with open(path, "w", newline="") as out:
+    out.write("id,word,value\r\n")
+    lines = []
+    for row in range(rows):
+        lines.append("%d,%s,%d\r\n" % (row, random.choice(words), random.randint(0, 99999)))
+        if len(lines) >= 100000:
+            out.write("".join(lines))
+            lines = []
+    out.write("".join(lines))
+PY
+fi
+wine ./mvhost.exe --bench-edit "${RUNS:-3}" "Z:${edit_file//\//\\}"

@@ -51,6 +51,7 @@ void CsvModel::clearForParse(std::u16string text, const CsvOptions& options) {
     shownRows_.clear();
     insertedRows_.clear();
     cellEdits_.clear();
+    editedRecords_.clear();
     deletedColumns_.clear();
     columnMap_.clear();
     physicalColumnCount_ = 0;
@@ -417,7 +418,7 @@ std::u16string_view CsvModel::cellView(int32_t row, int32_t column, std::u16stri
         return physical < cells.size() ? std::u16string_view(cells[physical])
                                        : std::u16string_view();
     }
-    if (!cellEdits_.empty()) {
+    if (hasEdits(entry)) {
         const auto edit = cellEdits_.find(editKey(static_cast<uint32_t>(entry), physical));
         if (edit != cellEdits_.end()) {
             return edit->second;
@@ -442,7 +443,7 @@ std::u16string CsvModel::cellText(int32_t row, int32_t column) const {
         const auto& cells = insertedRows_[static_cast<size_t>(~entry)];
         return physical < cells.size() ? cells[physical] : std::u16string();
     }
-    if (!cellEdits_.empty()) {
+    if (hasEdits(entry)) {
         const auto edit = cellEdits_.find(editKey(static_cast<uint32_t>(entry), physical));
         if (edit != cellEdits_.end()) {
             return edit->second;
@@ -495,6 +496,10 @@ bool CsvModel::setCell(int32_t row, int32_t column, std::u16string_view value) {
         return true;
     }
     cellEdits_[editKey(static_cast<uint32_t>(entry), physical)] = std::u16string(value);
+    if (editedRecords_.empty()) {
+        editedRecords_.assign(records_.size(), false);
+    }
+    editedRecords_[static_cast<size_t>(entry)] = true;
     modified_ = true;
     return true;
 }
@@ -684,8 +689,8 @@ std::u16string CsvModel::serialize() const {
             continue;
         }
         const CsvRecord& record = records_[static_cast<size_t>(entry)];
-        const auto group = edits.find(static_cast<uint32_t>(entry));
-        if (record.isComment || (group == edits.end() && !anyDeleted)) {
+        const bool edited = hasEdits(entry);
+        if (record.isComment || (!edited && !anyDeleted)) {
             // Copied as read, with its own line break.
             if (runEnd != record.start) {
                 flushRun();
@@ -694,6 +699,7 @@ std::u16string CsvModel::serialize() const {
             runEnd = size_t{record.start} + record.length + record.eolLength;
         } else {
             flushRun();
+            const auto group = edited ? edits.find(static_cast<uint32_t>(entry)) : edits.end();
             writeEditedRecord(out, record, group == edits.end() ? nullptr : &group->second, ranges);
             out += text16.substr(record.start + record.length, record.eolLength);
         }

@@ -137,6 +137,9 @@ private:
     // to the field's end: 1 found, 0 the record has fewer fields, -1 a quote came first.
     int quickField(const CsvRecord& record, uint32_t physical, Range& range) const;
     bool isQuotedRange(Range range) const;
+    bool hasEdits(int32_t record) const {
+        return !editedRecords_.empty() && editedRecords_[static_cast<size_t>(record)];
+    }
     void appendQuoted(std::u16string& out, std::u16string_view value, bool force) const;
     void rebuildColumnMap();
     void rebuildShownRows();
@@ -172,6 +175,9 @@ private:
     std::vector<int32_t> shownRows_;
     std::vector<std::vector<std::u16string>> insertedRows_;
     std::unordered_map<uint64_t, std::u16string> cellEdits_;
+    // One flag per record with an entry in cellEdits_ (empty before the first edit), so that
+    // reading the cells of all other records costs no lookup.
+    std::vector<bool> editedRecords_;
     std::vector<bool> deletedColumns_;
     std::vector<int32_t> columnMap_;
     int32_t physicalColumnCount_ = 0;

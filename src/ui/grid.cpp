@@ -7,7 +7,6 @@
 #include "ui/filter_row.h"
 #include "ui/grid_draw.h"
 #include "ui/status_bar.h"
-#include "ui/value_pane.h"
 #include "ui/viewer_state.h"
 #include "ui/wide.h"
 
@@ -239,11 +238,14 @@ void refreshAfterDataChange(ViewerState& state) {
     if (state.rowView) {
         state.rowView->rebuild();
     }
-    setCurrentCell(state, -1, -1);
-    refreshValuePane(state);
+    setCurrentCell(state, -1, -1); // refreshes the value pane
     if (isWindow(state.grid)) {
+        // An edit that leaves the count as it was needs only the repaint below; setting the
+        // count again makes the list view redo its bookkeeping of every item.
         const int32_t rows = state.rowView ? state.rowView->visibleRowCount() : 0;
-        SendMessageW(state.grid, LVM_SETITEMCOUNT, static_cast<WPARAM>(rows), 0);
+        if (ListView_GetItemCount(state.grid) != rows) {
+            SendMessageW(state.grid, LVM_SETITEMCOUNT, static_cast<WPARAM>(rows), 0);
+        }
     }
     measureNumericColumns(state);
     if (isWindow(state.grid)) {

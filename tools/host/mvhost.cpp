@@ -12,6 +12,7 @@
 
 #include "csv/csv_model.h"
 #include "doc/load_settings.h"
+#include "edit_bench.h"
 #include "text/file_io.h"
 
 #include <algorithm>
@@ -64,6 +65,7 @@ struct Options {
     int benchTreeRuns = 0;   // --bench-tree N: the tree pane's fill and the outline's repaint
     int benchExpandRuns = 0; // --bench-expand N: Num * on a large outline
     int sourceBenchRuns = 0; // --bench-source N: the Source tab's fill and frames on FILE
+    int editBenchRuns = 0;   // --bench-edit N: time committed cell edits
     int width = 1000;
     int height = 640;
 };
@@ -199,7 +201,7 @@ int usage() {
     printLine(L"usage: mvhost [--dll FILE] [--ini FILE] [--find TEXT] [--case] [--words] [--back]\n"
               L"              [--screenshot FILE.png] [--keys KEY,KEY...] [--size WxH] [--detect]\n"
               L"              [--bench RUNS | --bench-open RUNS | --bench-tree RUNS |\n"
-              L"              --bench-expand RUNS | --bench-source RUNS] FILE\n"
+              L"              --bench-expand RUNS | --bench-source RUNS | --bench-edit RUNS] FILE\n"
               L"--keys presses the keys in the viewer once it has loaded, before the screenshot:\n"
               L"a letter or digit, f1..f12, up, down, left, right, home, end, pgup, pgdn, tab,\n"
               L"enter, space, esc, del, num+, num-, num*, num/, each with ctrl+, shift+, alt+.");
@@ -258,6 +260,10 @@ bool parseArguments(int argc, wchar_t** argv, Options& options) {
         } else if (arg == L"--bench-source") {
             std::wstring runs;
             if (!next(runs) || (options.sourceBenchRuns = _wtoi(runs.c_str())) < 1)
+                return false;
+        } else if (arg == L"--bench-edit") {
+            std::wstring runs;
+            if (!next(runs) || (options.editBenchRuns = _wtoi(runs.c_str())) < 1)
                 return false;
         } else if (arg == L"--detect") {
             options.printDetect = true;
@@ -895,7 +901,8 @@ int wmain(int argc, wchar_t** argv) {
     UpdateWindow(host.window);
     const std::wstring file = fullPath(host.options.file);
     if (host.options.benchRuns > 0 || host.options.openRuns > 0 || host.options.benchTreeRuns > 0 ||
-        host.options.benchExpandRuns > 0 || host.options.sourceBenchRuns > 0) {
+        host.options.benchExpandRuns > 0 || host.options.sourceBenchRuns > 0 ||
+        host.options.editBenchRuns > 0) {
         const mvhost::Viewer viewer{host.plugin, host.listLoadW, host.listCloseWindow, host.window};
         const int status = host.options.benchRuns > 0  ? runBench(host, file)
                            : host.options.openRuns > 0 ? runOpenBench(host, file)
@@ -903,7 +910,10 @@ int wmain(int argc, wchar_t** argv) {
                                ? mvhost::runTreeBench(viewer, file, host.options.benchTreeRuns)
                            : host.options.benchExpandRuns > 0
                                ? mvhost::runExpandBench(viewer, file, host.options.benchExpandRuns)
-                               : runSourceBench(host, file);
+                           : host.options.sourceBenchRuns > 0
+                               ? runSourceBench(host, file)
+                               : mvhost::runEditBench(host.window, host.listLoadW, file,
+                                                      host.options.editBenchRuns);
         DestroyWindow(host.window);
         Gdiplus::GdiplusShutdown(gdiplusToken);
         return status;
