@@ -7,6 +7,7 @@
 #include "ui/filter_row.h"
 #include "ui/grid_draw.h"
 #include "ui/status_bar.h"
+#include "ui/value_pane.h"
 #include "ui/viewer_state.h"
 #include "ui/wide.h"
 
