@@ -152,10 +152,10 @@ TEST_F(EditModeTest, KeysThatOpenTheEditorAndThoseThatDoNot) {
     RECT cell{};
     ListView_GetSubItemRect(grid, 2, 1, LVIR_BOUNDS, &cell);
     const LPARAM at = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
-    PostMessageW(grid, WM_LBUTTONUP, 0, at); // as clickCell: the release waits in the queue
+    // The second press of a double click; its release would reach the editor now over the
+    // cell, not the grid.
     SendMessageW(grid, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
-    // The editor opens once the queued release has been handled, however busy the machine.
-    ASSERT_TRUE(pumpUntil([&] { return cellEditor(grid) != nullptr; }));
+    ASSERT_NE(cellEditor(grid), nullptr);
     EXPECT_EQ(windowText(cellEditor(grid)), L"4");
     pressKey(cellEditor(grid), VK_ESCAPE);
 
