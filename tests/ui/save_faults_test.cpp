@@ -1,6 +1,7 @@
-// Saves that cannot succeed lose nothing: a file held open without sharing, a read-only folder
-// and a full disk leave the original byte for byte, no temporary file beside
-// it, say "The file could not be saved." and keep the document modified for a second try.
+// Saves that cannot succeed lose nothing: a read-only file, a file held open without sharing, a
+// read-only folder, a full disk and a failing write, flush or replace leave the original byte for
+// byte, no temporary file beside it, say "The file could not be saved." and keep the document
+// modified for a second try.
 #include "edit_helpers.h"
 
 #include <cstdlib>
@@ -81,6 +82,36 @@ void expectNothingLost(OpenViewer& view, const std::vector<BoxAnswers::Box>& box
 void closeWithoutSaving(OpenViewer& view) {
     BoxAnswers boxes({IDNO});
     plugin().listCloseWindow(view.viewer);
+}
+
+TEST_F(SaveFaults, AReadOnlyFileStaysAsItWas) {
+    const std::wstring path = fileInNewFolder(L"readonly-file", kOriginal);
+    OpenViewer view(path);
+    ASSERT_TRUE(view.load());
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    expectNothingLost(view, editAndSave(view, L"changed"), path, kOriginal);
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_TRUE(saveAgain(view).empty());
+    EXPECT_EQ(fileBytes(path), kSaved);
+}
+
+// The file layer's fault hook (MV_FILE_FAULT, read by the plug-in at each step): the write,
+// the flush, or the replace after the whole new file was written. Either way the old file
+// stays whole, never part of the new one.
+TEST_F(SaveFaults, AFailingWriteFlushOrReplaceLeavesTheOldFileWhole) {
+    for (const wchar_t* fault : {L"write:1", L"flush", L"replace"}) {
+        SCOPED_TRACE(std::wstring(fault));
+        const std::wstring path = fileInNewFolder(std::wstring(L"fault-") + fault[0], kOriginal);
+        OpenViewer view(path);
+        ASSERT_TRUE(view.load());
+        SetEnvironmentVariableW(L"MV_FILE_FAULT", fault);
+        const std::vector<BoxAnswers::Box> boxes = editAndSave(view, L"changed");
+        SetEnvironmentVariableW(L"MV_FILE_FAULT", nullptr);
+        expectNothingLost(view, boxes, path, kOriginal);
+        EXPECT_TRUE(saveAgain(view).empty());
+        EXPECT_EQ(fileBytes(path), kSaved);
+        EXPECT_EQ(folderFiles(folderOfFile(path)), std::vector<std::wstring>{L"data.csv"});
+    }
 }
 
 TEST_F(SaveFaults, AFileHeldOpenWithoutSharingStaysAsItWas) {
