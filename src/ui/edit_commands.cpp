@@ -35,12 +35,6 @@ bool tableCommandAllowed(ViewerState& state) {
     return true;
 }
 
-void clearGridSelection(ViewerState& state) {
-    if (isWindow(state.grid)) {
-        ListView_SetItemState(state.grid, -1, 0, LVIS_SELECTED);
-    }
-}
-
 int32_t visibleRowOf(const ViewerState& state, int32_t modelRow) {
     const std::vector<int32_t>& rows = state.rowView->visibleRows();
     const auto found = std::find(rows.begin(), rows.end(), modelRow);
@@ -59,12 +53,11 @@ void insertRowBelowCurrent(ViewerState& state) {
     }
     const int32_t column = std::max(state.currentColumn, state.firstDataColumn());
     refreshAfterDataChange(state);
-    clearGridSelection(state);
     const int32_t inserted = visibleRowOf(state, modelRow + 1);
     if (inserted >= 0) {
         setCurrentCell(state, inserted, column);
-        selectOnlyRow(state, inserted);
     }
+    selectOnlyRow(state, inserted); // with no row found, only the selection is cleared
     updateStatusBar(state);
 }
 
@@ -93,7 +86,7 @@ void deleteSelectedRows(ViewerState& state) {
         return;
     }
     setCurrentCell(state, -1, -1);
-    clearGridSelection(state);
+    selectOnlyRow(state, -1); // clears the selection
     refreshAfterDataChange(state);
 }
 
