@@ -211,6 +211,20 @@ TEST(ContextMenu, TreeFiles) {
         expectEnabled(items, {5004, 5034, 5007, 5042}, false); // always, even in edit mode
         EXPECT_TRUE(items.at(5050).checked);
     }
+    {
+        // The tree pane beside a record table: no outline commands, no nodes to copy.
+        plugin().writeIni({"tree-outline=0"});
+        OpenViewer open(writeSample(L"tree.json", "{\"a\": [{\"x\": 1}, {\"x\": 2}]}"));
+        ASSERT_TRUE(open.load());
+        const MenuSnapshot items = contextMenuOf(open.viewer);
+        EXPECT_FALSE(items.at(5050).checked);
+        expectEnabled(items, {5050}, true);
+        expectEnabled(items, {5060, 5061, 5062, 5051, 5052, 5053, 5004}, false);
+        EXPECT_EQ(items.at(5062).text, L"XPath");
+        EXPECT_EQ(clickStatusPart(open.viewer, 0).size(), 4u);
+        EXPECT_TRUE(clickStatusPart(open.viewer, 1).empty());
+    }
+    plugin().writeIni({"start-mode=edit"});
     OpenViewer open(writeSample(L"menu.xml", "<r><i id=\"1\">x</i><i/></r>"));
     ASSERT_TRUE(open.load());
     const MenuSnapshot items = contextMenuOf(open.viewer);
@@ -265,6 +279,25 @@ TEST(ContextMenu, RightClickInTheGridOpensItOnceOnTheClickedCell) {
     EXPECT_TRUE(menu.seen);
     EXPECT_EQ(menu.shownAgain, 0);
     EXPECT_EQ(statusText(open.viewer, 4), L" 2:3");
+}
+
+TEST(ContextMenu, LocateByKeyAndByMenuShowsTheSourceTab) {
+    plugin().writeIni({});
+    OpenViewer open(writeSample(L"locate.csv", "a,b\r\n1,2\r\n"));
+    ASSERT_TRUE(open.load());
+    HWND tabs = child(open.viewer, kTabsId);
+    clickCell(open.grid(), 0, 1);
+    {
+        Modifiers ctrl({VK_CONTROL});
+        pressKey(open.grid(), 'L');
+    }
+    EXPECT_EQ(TabCtrl_GetCurSel(tabs), 1);
+    SendMessageW(tabs, TCM_SETCURSEL, 0, 0);
+    NMHDR change{tabs, static_cast<UINT_PTR>(kTabsId), static_cast<UINT>(TCN_SELCHANGE)};
+    SendMessageW(open.viewer, WM_NOTIFY, kTabsId, reinterpret_cast<LPARAM>(&change));
+    ASSERT_EQ(TabCtrl_GetCurSel(tabs), 0);
+    SendMessageW(open.viewer, WM_COMMAND, MAKEWPARAM(5043, 0), 0);
+    EXPECT_EQ(TabCtrl_GetCurSel(tabs), 1);
 }
 
 TEST(ContextMenu, ThemeRadioFollowsTheSettings) {
