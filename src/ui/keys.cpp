@@ -35,9 +35,6 @@ bool handleCtrlKey(ViewerState& state, WPARAM key) {
     case 'D':
         runCommand(state, CMD_VALUE_PANE);
         return true;
-    case 'L':
-        runCommand(state, CMD_LOCATE);
-        return true;
     case 'S':
         runCommand(state, CMD_SAVE);
         return true;
