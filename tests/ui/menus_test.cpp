@@ -119,19 +119,7 @@ MenuSnapshot clickStatusPart(HWND viewer, int part, std::vector<WPARAM> keys = {
 }
 
 std::string iniText() {
-    std::string bytes;
-    HANDLE file =
-        CreateFileW(plugin().iniPath().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        char buffer[8192];
-        DWORD read = 0;
-        while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0) {
-            bytes.append(buffer, read);
-        }
-        CloseHandle(file);
-    }
-    return bytes;
+    return fileBytes(plugin().iniPath());
 }
 
 bool iniHas(const std::string& line) {

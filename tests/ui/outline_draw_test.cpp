@@ -1,6 +1,6 @@
 // The outline's drawn cells read back as pixels: guides, expander and marker of a row at depth 3
 // at 96 and 144 DPI in a light and a dark theme, and the expander's hit box at both DPIs.
-#include "ui_harness.h"
+#include "linked_viewer.h"
 
 #include "config/settings_store.h"
 #include "table/tree_table_view.h"
@@ -24,34 +24,10 @@ namespace {
 const char* const kChain = "{\"a\":{\"b\":{\"c\":{\"d\":1}}}}";
 constexpr int kDepth3Row = 3;
 
-class OutlineDraw : public ::testing::Test {
+class OutlineDraw : public LinkedViewerTest {
 protected:
-    void SetUp() override {
-        mv::detail::resetSettingsStore();
-        ini_ = plugin().file(L"draw.ini");
-        mv::setPluginIniPath(std::u16string(reinterpret_cast<const char16_t*>(ini_.c_str())));
-        writeIni({});
-    }
-    void TearDown() override {
-        if (IsWindow(viewer_)) {
-            DestroyWindow(viewer_);
-        }
-    }
-    void writeIni(const std::vector<std::string>& lines) {
-        std::string text = "[mirovel]\r\n";
-        for (const std::string& line : lines) {
-            text += line + "\r\n";
-        }
-        Plugin::writeFile(ini_, text);
-    }
-    mv::ViewerState& open() {
-        const std::wstring path = plugin().file(L"chain.json");
-        Plugin::writeFile(path, kChain);
-        viewer_ = mv::createViewer(sharedLister().hwnd,
-                                   reinterpret_cast<const char16_t*>(path.c_str()), 0);
-        EXPECT_TRUE(waitForLoad(viewer_));
-        return *mv::viewerFromWindow(viewer_);
-    }
+    OutlineDraw() : LinkedViewerTest(L"draw.ini") {}
+    mv::ViewerState& open() { return LinkedViewerTest::open(L"chain.json", kChain); }
     // As after a move to a monitor of this DPI.
     static void setDpi(mv::ViewerState& state, uint32_t dpi) {
         state.dpi = dpi;
@@ -60,8 +36,6 @@ protected:
         mv::applyColumnWidths(state);
         mv::layoutViewer(state);
     }
-    std::wstring ini_;
-    HWND viewer_ = nullptr;
 };
 
 // The grid as it paints itself into a bitmap of ours.

@@ -1,7 +1,7 @@
 // The Source tab through the viewer's own functions, linked in: Locate from every view, the
 // text written from edits, and the control alone (painting only the visible lines, caret keys,
 // mouse, wheel and hostile texts).
-#include "ui_harness.h"
+#include "linked_viewer.h"
 
 #include "config/settings_store.h"
 #include "table/json_table_view.h"
@@ -27,30 +27,9 @@ constexpr int kSourceId = 1006;
 
 // --- the viewer's functions, linked in ----------------------------------------------------
 
-class SourceFunctions : public ::testing::Test {
+class SourceFunctions : public LinkedViewerTest {
 protected:
-    void SetUp() override {
-        mv::detail::resetSettingsStore();
-        ini_ = plugin().file(L"source.ini");
-        mv::setPluginIniPath(std::u16string(reinterpret_cast<const char16_t*>(ini_.c_str())));
-        Plugin::writeFile(ini_, "[mirovel]\r\n");
-    }
-    void TearDown() override {
-        if (IsWindow(viewer_)) {
-            DestroyWindow(viewer_);
-        }
-    }
-    mv::ViewerState& open(const std::wstring& name, const std::string& bytes) {
-        const std::wstring path = plugin().file(name);
-        Plugin::writeFile(path, bytes);
-        viewer_ = mv::createViewer(sharedLister().hwnd,
-                                   reinterpret_cast<const char16_t*>(path.c_str()), 0);
-        EXPECT_NE(viewer_, nullptr);
-        EXPECT_TRUE(waitForLoad(viewer_));
-        mv::ViewerState* state = mv::viewerFromWindow(viewer_);
-        EXPECT_NE(state, nullptr);
-        return *state;
-    }
+    SourceFunctions() : LinkedViewerTest(L"source.ini") {}
     // The selection of the state's source view, as text.
     static std::u16string selected(const mv::ViewerState& state) {
         const mv::SourceViewState* view = mv::sourceViewFromWindow(state.sourceView);
@@ -60,8 +39,6 @@ protected:
         return view->text.substr(view->selectionStart(),
                                  view->selectionEnd() - view->selectionStart());
     }
-    std::wstring ini_;
-    HWND viewer_ = nullptr;
 };
 
 TEST_F(SourceFunctions, LocateSelectsTheCurrentRowOfACsvFile) {

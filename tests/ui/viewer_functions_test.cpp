@@ -1,14 +1,14 @@
 // The viewer's own functions, linked into the test: the reload commands and the settings they
 // write, a failed reload that keeps the document, the default tab, layout and DPI scaling.
 #include "failing_new.h"
-#include "ui/grid.h"
-#include "ui_harness.h"
+#include "linked_viewer.h"
 
 #include "config/settings_store.h"
 #include "csv/csv_model.h"
 #include "table/row_view.h"
 #include "ui/font_dialog.h"
 #include "ui/fonts.h"
+#include "ui/grid.h"
 #include "ui/layout.h"
 #include "ui/load.h"
 #include "ui/status_bar.h"
@@ -24,53 +24,9 @@ using namespace mv::uitest;
 namespace {
 
 // The viewer code is linked into this program: its settings come from an INI file of ours.
-class ViewerFunctions : public ::testing::Test {
+class ViewerFunctions : public LinkedViewerTest {
 protected:
-    void SetUp() override {
-        mv::detail::resetSettingsStore();
-        ini_ = plugin().file(L"reload.ini");
-        mv::setPluginIniPath(std::u16string(reinterpret_cast<const char16_t*>(ini_.c_str())));
-        writeIni({});
-    }
-    void TearDown() override {
-        if (IsWindow(viewer_)) {
-            DestroyWindow(viewer_);
-        }
-    }
-    void writeIni(const std::vector<std::string>& lines) {
-        std::string text = "[mirovel]\r\n";
-        for (const std::string& line : lines) {
-            text += line + "\r\n";
-        }
-        Plugin::writeFile(ini_, text);
-    }
-    std::string iniText() {
-        std::string bytes;
-        HANDLE file = CreateFileW(ini_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, 0, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            char buffer[8192];
-            DWORD read = 0;
-            while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0) {
-                bytes.append(buffer, read);
-            }
-            CloseHandle(file);
-        }
-        return bytes;
-    }
-    mv::ViewerState& open(const std::wstring& name, const std::string& bytes) {
-        const std::wstring path = plugin().file(name);
-        Plugin::writeFile(path, bytes);
-        viewer_ = mv::createViewer(sharedLister().hwnd,
-                                   reinterpret_cast<const char16_t*>(path.c_str()), 0);
-        EXPECT_NE(viewer_, nullptr);
-        EXPECT_TRUE(waitForLoad(viewer_));
-        mv::ViewerState* state = mv::viewerFromWindow(viewer_);
-        EXPECT_NE(state, nullptr);
-        return *state;
-    }
-    std::wstring ini_;
-    HWND viewer_ = nullptr;
+    ViewerFunctions() : LinkedViewerTest(L"reload.ini") {}
 };
 
 std::u16string part(const mv::ViewerState& state, int index) {
