@@ -9,17 +9,10 @@ namespace setting {
 namespace {
 
 Default shown(const Int& s) {
-    if (s.templateShows == u"(blank)") {
-        return {s.key, u""};
-    }
-    return {s.key,
-            s.templateShows.empty() ? decimalText(s.fallback) : std::u16string(s.templateShows)};
+    return {s.key, s.blankInTemplate ? std::u16string() : decimalText(s.fallback)};
 }
 
 Default shown(const Text& s) {
-    if (s.templateShows == u"(blank)") {
-        return {s.key, u""};
-    }
     return {s.key, std::u16string(s.templateShows.empty() ? s.fallback : s.templateShows)};
 }
 

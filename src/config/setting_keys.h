@@ -10,12 +10,12 @@
 namespace mv {
 namespace setting {
 
-// `template` is what the INI template shows as the default when that is not the fall-back
-// itself: a blank for "the machine decides", or the name a blank stands for.
+// A text's `templateShows` is what the INI template shows as its default when that is not the
+// fall-back itself (the name a blank stands for).
 struct Int {
     std::u16string_view key;
     int32_t fallback;
-    std::u16string_view templateShows = {};
+    bool blankInTemplate = false; // the template leaves the value blank: the machine decides
 };
 struct Text {
     std::u16string_view key;
@@ -27,7 +27,7 @@ struct Text {
 inline constexpr Text MaxFileSize{u"max-file-size", u""};
 inline constexpr Text DefaultColumnDelimiter{u"default-column-delimiter", u""};
 inline constexpr Text QuoteChar{u"quote-char", u"\""};
-inline constexpr Int AnsiCodePage{u"ansi-codepage", 0, u"(blank)"};
+inline constexpr Int AnsiCodePage{u"ansi-codepage", 0, true};
 inline constexpr Int SkipComments{u"skip-comments", 0};
 inline constexpr Int TrimValues{u"trim-values", 1};
 inline constexpr Int HeaderRow{u"header-row", 1};
@@ -35,7 +35,7 @@ inline constexpr Int ParseMode{u"parse-mode", 0};
 inline constexpr Text MissingAttributeValue{u"missing-attribute-value", u"N/A"};
 inline constexpr Int SkipAttributesScan{u"skip-attributes-scan", 0};
 // The host's detect string falls back to the built-in one, which the template leaves blank.
-inline constexpr Text DetectString{u"detect-string", u"", u"(blank)"};
+inline constexpr Text DetectString{u"detect-string", u""};
 
 // ---- view
 inline constexpr Text Font{u"font", u"Segoe UI"};

@@ -31,8 +31,8 @@
 #include "ui/tree_pane.h"
 #include "ui/value_pane.h"
 #include "ui/viewer_state.h"
-#include "ui/wide_header.h"
 #include "ui/wide.h"
+#include "ui/wide_header.h"
 
 #include <commctrl.h>
 #include <uxtheme.h>

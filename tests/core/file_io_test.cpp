@@ -12,32 +12,9 @@
 
 namespace fs = std::filesystem;
 using mv::test::TempDir;
+using mv::test::toPath;
 
 namespace {
-
-fs::path toPath(std::u16string_view path) {
-#ifdef _WIN32
-    return fs::path(std::wstring(path.begin(), path.end()));
-#else
-    return fs::path(mv::platform::toUtf8(path));
-#endif
-}
-
-// The names in a folder, so that a test can see that no temporary file was left behind.
-std::vector<std::string> entries(const std::u16string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(toPath(folder))) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string contents(const std::u16string& path) {
-    std::string bytes;
-    EXPECT_TRUE(mv::test::readBytes(path, bytes));
-    return bytes;
-}
 
 const char16_t* const LimitSentence =
     u"The file could not be loaded because it exceeds the configured size limit.\r\nFile size: ";
@@ -220,12 +197,12 @@ TEST(WriteFileSafely, WritesAndReplaces) {
     TempDir dir;
     const std::u16string path = dir.file(u"out.txt");
     ASSERT_TRUE(mv::writeFileSafely(path, "first"));
-    EXPECT_EQ(contents(path), "first");
+    EXPECT_EQ(mv::test::fileContents(path), "first");
     ASSERT_TRUE(mv::writeFileSafely(path, "second, longer"));
-    EXPECT_EQ(contents(path), "second, longer");
+    EXPECT_EQ(mv::test::fileContents(path), "second, longer");
     ASSERT_TRUE(mv::writeFileSafely(path, ""));
-    EXPECT_EQ(contents(path), "");
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"out.txt"});
+    EXPECT_EQ(mv::test::fileContents(path), "");
+    EXPECT_EQ(mv::test::folderEntries(dir.path()), std::vector<std::string>{"out.txt"});
 
     // A bare file name lives in the current folder.
     const fs::path previous = fs::current_path();
@@ -235,8 +212,9 @@ TEST(WriteFileSafely, WritesAndReplaces) {
     fs::current_path(previous);
     EXPECT_TRUE(first);
     EXPECT_TRUE(second);
-    EXPECT_EQ(contents(dir.file(u"rel.txt")), "two");
-    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"out.txt", "rel.txt"}));
+    EXPECT_EQ(mv::test::fileContents(dir.file(u"rel.txt")), "two");
+    EXPECT_EQ(mv::test::folderEntries(dir.path()),
+              (std::vector<std::string>{"out.txt", "rel.txt"}));
 }
 
 TEST(WriteFileSafely, FailuresLeaveTheTargetAndNoTemporaryFile) {
@@ -248,7 +226,7 @@ TEST(WriteFileSafely, FailuresLeaveTheTargetAndNoTemporaryFile) {
     EXPECT_TRUE(fs::is_directory(toPath(folder)));
     // A missing folder.
     EXPECT_FALSE(mv::writeFileSafely(dir.file(u"missing/out.txt"), "x"));
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"sub"});
+    EXPECT_EQ(mv::test::folderEntries(dir.path()), std::vector<std::string>{"sub"});
 
     // A target held open without delete sharing: Windows refuses to replace it, POSIX may.
     const std::u16string target = dir.file(u"held.txt");
@@ -259,9 +237,9 @@ TEST(WriteFileSafely, FailuresLeaveTheTargetAndNoTemporaryFile) {
         ASSERT_TRUE(held.isOpen());
         const bool written = mv::writeFileSafely(target, "new");
         held.close();
-        EXPECT_EQ(contents(target), written ? "new" : "old");
+        EXPECT_EQ(mv::test::fileContents(target), written ? "new" : "old");
     }
-    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"held.txt", "sub"}));
+    EXPECT_EQ(mv::test::folderEntries(dir.path()), (std::vector<std::string>{"held.txt", "sub"}));
 }
 
 TEST(WriteFileSafely, ReadOnlyFolder) {
@@ -279,8 +257,8 @@ TEST(WriteFileSafely, ReadOnlyFolder) {
     }
     EXPECT_FALSE(mv::writeFileSafely(target, "new"));
     fs::permissions(toPath(folder), fs::perms::owner_all);
-    EXPECT_EQ(contents(target), "old");
-    EXPECT_EQ(entries(folder), std::vector<std::string>{"t.txt"});
+    EXPECT_EQ(mv::test::fileContents(target), "old");
+    EXPECT_EQ(mv::test::folderEntries(folder), std::vector<std::string>{"t.txt"});
 }
 
 namespace {
@@ -302,14 +280,14 @@ TEST(WriteFileSafely, WhenBothReplacingStepsFail) {
     const std::u16string target = dir.file(u"t.txt");
     ASSERT_TRUE(mv::test::writeBytes(target, "old"));
     EXPECT_FALSE(mv::detail::writeFileSafely(target, "new", {failingReplace, failingMove}));
-    EXPECT_EQ(contents(target), "old");
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"t.txt"});
+    EXPECT_EQ(mv::test::fileContents(target), "old");
+    EXPECT_EQ(mv::test::folderEntries(dir.path()), std::vector<std::string>{"t.txt"});
 
     // With the target gone, the temporary file holds the only copy of the data and stays.
     EXPECT_FALSE(
         mv::detail::writeFileSafely(target, "new", {replaceThatRemovesTheTarget, failingMove}));
-    const std::vector<std::string> left = entries(dir.path());
+    const std::vector<std::string> left = mv::test::folderEntries(dir.path());
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].substr(0, 3), "mvt");
-    EXPECT_EQ(contents(dir.file(mv::test::u16(left[0]))), "new");
+    EXPECT_EQ(mv::test::fileContents(dir.file(mv::test::u16(left[0]))), "new");
 }

@@ -19,31 +19,9 @@
 namespace fs = std::filesystem;
 using mv::platform::FileFault;
 using mv::test::TempDir;
+using mv::test::toPath;
 
 namespace {
-
-fs::path toPath(std::u16string_view path) {
-#ifdef _WIN32
-    return fs::path(std::wstring(path.begin(), path.end()));
-#else
-    return fs::path(mv::platform::toUtf8(path));
-#endif
-}
-
-std::vector<std::string> entries(const std::u16string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(toPath(folder))) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string contents(const std::u16string& path) {
-    std::string bytes;
-    EXPECT_TRUE(mv::test::readBytes(path, bytes)) << mv::test::u8(path);
-    return bytes;
-}
 
 // Wine cannot make a Unix symbolic link from a Windows program; the command-line tests under
 // Wine cover links there with links made beforehand.
@@ -109,14 +87,15 @@ TEST(SafeSave, LinksAreFollowedAndStayLinks) {
     }
     ASSERT_TRUE(mv::writeFileSafely(link, "new"));
     EXPECT_TRUE(fs::is_symlink(toPath(link)));
-    EXPECT_EQ(contents(real), "new");
+    EXPECT_EQ(mv::test::fileContents(real), "new");
     // Through a chain of two links, too; the temporary file lived beside the target only.
     ASSERT_TRUE(mv::writeFileSafely(chain, "newer"));
     EXPECT_TRUE(fs::is_symlink(toPath(chain)));
     EXPECT_TRUE(fs::is_symlink(toPath(link)));
-    EXPECT_EQ(contents(real), "newer");
-    EXPECT_EQ(entries(dir.file(u"real")), std::vector<std::string>{"data.csv"});
-    EXPECT_EQ(entries(dir.file(u"links")), (std::vector<std::string>{"chain.csv", "data.csv"}));
+    EXPECT_EQ(mv::test::fileContents(real), "newer");
+    EXPECT_EQ(mv::test::folderEntries(dir.file(u"real")), std::vector<std::string>{"data.csv"});
+    EXPECT_EQ(mv::test::folderEntries(dir.file(u"links")),
+              (std::vector<std::string>{"chain.csv", "data.csv"}));
 
     // A link to nothing is refused: a save must not make a file where the link was.
     const std::u16string dangling = dir.file(u"links/gone.csv");
@@ -124,7 +103,7 @@ TEST(SafeSave, LinksAreFollowedAndStayLinks) {
     EXPECT_FALSE(mv::writeFileSafely(dangling, "x"));
     EXPECT_TRUE(fs::is_symlink(toPath(dangling)));
     EXPECT_FALSE(fs::exists(toPath(dir.file(u"real/missing.csv"))));
-    EXPECT_EQ(entries(dir.file(u"real")), std::vector<std::string>{"data.csv"});
+    EXPECT_EQ(mv::test::folderEntries(dir.file(u"real")), std::vector<std::string>{"data.csv"});
 }
 
 // Each refused case leaves the old content whole and no temporary file.
@@ -134,7 +113,7 @@ TEST(SafeSave, RefusesWhatAReplaceWouldChange) {
     ASSERT_TRUE(mv::test::writeBytes(readOnly, "old"));
     ASSERT_TRUE(makeReadOnly(readOnly));
     EXPECT_FALSE(mv::writeFileSafely(readOnly, "new"));
-    EXPECT_EQ(contents(readOnly), "old");
+    EXPECT_EQ(mv::test::fileContents(readOnly), "old");
     EXPECT_TRUE(isReadOnly(readOnly));
     makeWritable(readOnly);
 
@@ -146,8 +125,8 @@ TEST(SafeSave, RefusesWhatAReplaceWouldChange) {
     fs::create_hard_link(toPath(first), toPath(second), error);
     ASSERT_FALSE(error) << error.message();
     EXPECT_FALSE(mv::writeFileSafely(first, "new"));
-    EXPECT_EQ(contents(first), "old");
-    EXPECT_EQ(contents(second), "old");
+    EXPECT_EQ(mv::test::fileContents(first), "old");
+    EXPECT_EQ(mv::test::fileContents(second), "old");
 #ifndef _WIN32
     EXPECT_EQ(fs::hard_link_count(toPath(first)), 2u); // the C library under Wine says 1
 #endif
@@ -160,9 +139,9 @@ TEST(SafeSave, RefusesWhatAReplaceWouldChange) {
     ASSERT_TRUE(mv::test::writeBytes(swapped + u"/inside.txt", "kept"));
     EXPECT_FALSE(mv::writeFileSafely(swapped, "new"));
     EXPECT_TRUE(fs::is_directory(toPath(swapped)));
-    EXPECT_EQ(contents(swapped + u"/inside.txt"), "kept");
+    EXPECT_EQ(mv::test::fileContents(swapped + u"/inside.txt"), "kept");
 
-    EXPECT_EQ(entries(dir.path()),
+    EXPECT_EQ(mv::test::folderEntries(dir.path()),
               (std::vector<std::string>{"first.csv", "ro.csv", "second.csv", "swapped.csv"}));
 }
 
@@ -179,7 +158,7 @@ TEST(SafeSave, KeepsPermissionBits) {
         ASSERT_EQ(::stat(native.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, mode);
         EXPECT_EQ(st.st_uid, ::getuid());
-        EXPECT_EQ(contents(path), "new");
+        EXPECT_EQ(mv::test::fileContents(path), "new");
     }
 }
 #endif
@@ -194,8 +173,8 @@ TEST(SafeSave, FailingStepsLeaveTheOldFile) {
             FaultGuard guard(fault);
             EXPECT_FALSE(mv::writeFileSafely(path, "new"));
         }
-        EXPECT_EQ(contents(path), "old");
-        EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"t.csv"});
+        EXPECT_EQ(mv::test::fileContents(path), "old");
+        EXPECT_EQ(mv::test::folderEntries(dir.path()), std::vector<std::string>{"t.csv"});
     }
     // The count of writes is per file: the second write of a file that is written once never
     // comes.
@@ -203,9 +182,9 @@ TEST(SafeSave, FailingStepsLeaveTheOldFile) {
         FaultGuard guard(FileFault::Write, 2);
         EXPECT_TRUE(mv::writeFileSafely(path, "new"));
     }
-    EXPECT_EQ(contents(path), "new");
+    EXPECT_EQ(mv::test::fileContents(path), "new");
     EXPECT_TRUE(mv::writeFileSafely(path, "newer"));
-    EXPECT_EQ(contents(path), "newer");
+    EXPECT_EQ(mv::test::fileContents(path), "newer");
 }
 
 TEST(SafeSave, FaultFromTheEnvironment) {
@@ -215,14 +194,14 @@ TEST(SafeSave, FaultFromTheEnvironment) {
     for (const char* value : {"write:1", "flush", "replace"}) {
         setFaultVariable(value);
         EXPECT_FALSE(mv::writeFileSafely(path, "new")) << value;
-        EXPECT_EQ(contents(path), "old");
+        EXPECT_EQ(mv::test::fileContents(path), "old");
     }
     setFaultVariable("write:2");
     EXPECT_TRUE(mv::writeFileSafely(path, "new"));
     setFaultVariable(nullptr);
     EXPECT_TRUE(mv::writeFileSafely(path, "newer"));
-    EXPECT_EQ(contents(path), "newer");
-    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"t.csv"});
+    EXPECT_EQ(mv::test::fileContents(path), "newer");
+    EXPECT_EQ(mv::test::folderEntries(dir.path()), std::vector<std::string>{"t.csv"});
 }
 
 #ifndef _WIN32

@@ -3,6 +3,9 @@
 
 #include "platform/platform.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -14,7 +17,6 @@ namespace fs = std::filesystem;
 
 namespace mv::test {
 
-namespace {
 fs::path toPath(std::u16string_view path) {
 #ifdef _WIN32
     return fs::path(std::wstring(path.begin(), path.end()));
@@ -22,6 +24,23 @@ fs::path toPath(std::u16string_view path) {
     return fs::path(platform::toUtf8(path));
 #endif
 }
+
+std::vector<std::string> folderEntries(const std::u16string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(toPath(folder))) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string fileContents(const std::u16string& path) {
+    std::string bytes;
+    EXPECT_TRUE(readBytes(path, bytes)) << u8(path);
+    return bytes;
+}
+
+namespace {
 
 std::u16string fromPath(const fs::path& path) {
 #ifdef _WIN32

@@ -1,8 +1,10 @@
 // Helpers shared by the test programs: temporary folders, file contents, UTF-8 literals.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mv::test {
 
@@ -38,5 +40,11 @@ std::string corpusDir();
 // Printable form of UTF-16 text for test messages.
 std::string u8(std::u16string_view text);
 std::u16string u16(std::string_view utf8);
+// The standard library's path of one of our paths.
+std::filesystem::path toPath(std::u16string_view path);
+// The names in a folder, sorted, so that a test can see that no temporary file was left behind.
+std::vector<std::string> folderEntries(const std::u16string& folder);
+// A file's bytes; a file that cannot be read fails the test.
+std::string fileContents(const std::u16string& path);
 
 } // namespace mv::test
