@@ -308,6 +308,10 @@ void buildColumns(ViewerState& state) {
     if (isWindow(state.header)) {
         headerRedrawOff.emplace(state.header);
     }
+    // The list view's own procedure takes the inserts: the grid's subclass has nothing to do
+    // with them, and under Wine each message through the subclass chain costs a call to its
+    // server, a tenth of a millisecond per column.
+    const auto listViewProc = reinterpret_cast<WNDPROC>(GetClassLongPtrW(state.grid, GCLP_WNDPROC));
     for (int32_t column = 0; column < columns; ++column) {
         std::u16string title = gridColumnTitle(state, column);
         LVCOLUMNW item{};
@@ -318,8 +322,13 @@ void buildColumns(ViewerState& state) {
                       ? widths[static_cast<size_t>(column)]
                       : scalePx(DefaultColumnWidth, state.dpi);
         item.iSubItem = column;
-        SendMessageW(state.grid, LVM_INSERTCOLUMNW, static_cast<WPARAM>(column),
-                     reinterpret_cast<LPARAM>(&item));
+        if (listViewProc != nullptr) {
+            CallWindowProcW(listViewProc, state.grid, LVM_INSERTCOLUMNW,
+                            static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&item));
+        } else {
+            SendMessageW(state.grid, LVM_INSERTCOLUMNW, static_cast<WPARAM>(column),
+                         reinterpret_cast<LPARAM>(&item));
+        }
     }
     headerRedrawOff.reset();
     redrawOff.reset();

@@ -169,7 +169,8 @@ struct ViewerState {
     // How far the header's painting and mouse input are shifted, once the grid is scrolled
     // beyond where a window can be placed (wide_header.cpp); 0 otherwise.
     int32_t headerShift = 0;
-    int32_t headerPressed = -1; // the header item a left button went down on while shifted
+    int32_t headerPressed = -1;       // the header item a left button went down on while shifted
+    WNDPROC headerBaseProc = nullptr; // the header's own procedure, which wide_header.cpp wraps
     MenuOwner contextMenu;
     MenuOwner encodingMenu;
     MenuOwner delimiterMenu;

@@ -129,18 +129,22 @@ LRESULT headerMessage(ViewerState& state, HWND header, UINT message, WPARAM wPar
     default:
         break;
     }
-    return DefSubclassProc(header, message, wParam, lParam);
+    return CallWindowProcW(state.headerBaseProc, header, message, wParam, lParam);
 }
 
-LRESULT CALLBACK headerSubclassProc(HWND header, UINT message, WPARAM wParam, LPARAM lParam,
-                                    UINT_PTR subclassId, DWORD_PTR reference) {
+LRESULT CALLBACK headerProc(HWND header, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* state = reinterpret_cast<ViewerState*>(GetWindowLongPtrW(header, GWLP_USERDATA));
+    if (state == nullptr || state->headerBaseProc == nullptr) {
+        return DefWindowProcW(header, message, wParam, lParam);
+    }
     if (message == WM_NCDESTROY) {
-        RemoveWindowSubclass(header, headerSubclassProc, subclassId);
-        return DefSubclassProc(header, message, wParam, lParam);
+        const WNDPROC base = state->headerBaseProc;
+        SetWindowLongPtrW(header, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(base));
+        SetWindowLongPtrW(header, GWLP_USERDATA, 0);
+        return CallWindowProcW(base, header, message, wParam, lParam);
     }
     try {
-        return headerMessage(*reinterpret_cast<ViewerState*>(reference), header, message, wParam,
-                             lParam);
+        return headerMessage(*state, header, message, wParam, lParam);
     } catch (...) {
         return 0;
     }
@@ -149,9 +153,18 @@ LRESULT CALLBACK headerSubclassProc(HWND header, UINT message, WPARAM wParam, LP
 } // namespace
 
 void installWideHeader(ViewerState& state) {
-    if (isWindow(state.header)) {
-        SetWindowSubclass(state.header, headerSubclassProc, VIEWER_SUBCLASS_ID,
-                          reinterpret_cast<DWORD_PTR>(&state));
+    if (!isWindow(state.header) || state.headerBaseProc != nullptr) {
+        return;
+    }
+    // The header's procedure is replaced, not chained with SetWindowSubclass: Wine looks that
+    // chain's record up in a window property, a call to its server, on every message, and the
+    // list view sends its header a message for each column on every paint and every inserted
+    // column; with ten thousand columns that made the first paint and each scroll take seconds.
+    SetWindowLongPtrW(state.header, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
+    state.headerBaseProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(state.header, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&headerProc)));
+    if (state.headerBaseProc == nullptr) {
+        SetWindowLongPtrW(state.header, GWLP_USERDATA, 0);
     }
 }
 
