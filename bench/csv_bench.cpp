@@ -5,10 +5,13 @@
 #include "csv/csv_model.h"
 #include "doc/document_save.h"
 #include "platform/platform.h"
+#include "platform/slices.h"
 #include "table/row_view.h"
 #include "text/file_io.h"
 #include "text/text_encoding.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -206,17 +209,28 @@ void loadJob(const char* job, const std::string& path, bool tab, bool withParse)
     const std::u16string path16 = mv::platform::fromUtf8(path);
     mv::CsvOptions options;
     double peak = 0;
-    const double seconds = bestSeconds(2, [&] {
+    // The page faults of the last load (each load gets fresh memory from the system, as a
+    // viewer's first load does), and the time of the load without its teardown.
+    mv::bench::PageFaults faults;
+    double best = 1e300;
+    bestSeconds(2, [&] {
         mv::bench::releaseFreedMemory();
         mv::bench::resetPeak();
         std::u16string error;
+        const mv::bench::PageFaults before = mv::bench::pageFaults();
+        const auto start = std::chrono::steady_clock::now();
         auto model = mv::loadCsvDocument(path16, 0, options, mv::DecodeOptions{}, error);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        const mv::bench::PageFaults after = mv::bench::pageFaults();
         if (!model) {
             std::fprintf(stderr, "%s: %s\n", job, mv::platform::toUtf8(error).c_str());
             std::exit(1);
         }
+        best = std::min(best, took.count());
+        faults = {after.minor - before.minor, after.major - before.major};
         peak = static_cast<double>(mv::bench::peakBytes()) / (fileMB * MB);
     });
+    const double seconds = best;
     std::vector<std::pair<std::string, double>> peers;
     uint64_t records = 0;
     const double memchrSeconds = bestSeconds(2, [&] { records = memchrRecords(path); });
@@ -225,26 +239,44 @@ void loadJob(const char* job, const std::string& path, bool tab, bool withParse)
     if (rust > 0) {
         peers.emplace_back("rust-csv", rust);
     }
-    report(job, fileMB / seconds, "MB/s", peers, peak);
+    // The physical yardstick: the file's bytes copied on every core a sliced job may use.
+    const auto cores =
+        static_cast<int32_t>(std::min<size_t>(mv::detail::usableCores(), mv::detail::MaxThreads));
+    {
+        std::string bytes;
+        std::u16string error;
+        mv::readWholeFile(path16, 0, bytes, error);
+        peers.emplace_back("memcpy-cores",
+                           mv::bench::memcpyCoresMBs(bytes.data(), bytes.size(), cores));
+    }
+    report(job, fileMB / seconds, "MB/s", peers, peak,
+           {{"cores", cores},
+            {"minflt", static_cast<double>(faults.minor)},
+            {"majflt", static_cast<double>(faults.major)}});
     if (!withParse) {
         return;
     }
 
-    // Where the load's time goes, then the parse alone over the decoded text, then the row
-    // view over the model.
-    std::string bytes;
-    std::u16string error;
-    const auto readStart = std::chrono::steady_clock::now();
-    mv::readWholeFile(path16, 0, bytes, error);
-    const auto decodeStart = std::chrono::steady_clock::now();
-    mv::TextEncoding encoding;
-    const std::u16string text =
-        mv::decodeText(bytes.data(), bytes.size(), mv::DecodeOptions{}, encoding);
-    const auto decodeEnd = std::chrono::steady_clock::now();
-    std::string().swap(bytes);
-    std::printf("  (of the load: read %.0f MB/s, decode %.0f MB/s)\n",
-                fileMB / std::chrono::duration<double>(decodeStart - readStart).count(),
-                fileMB / std::chrono::duration<double>(decodeEnd - decodeStart).count());
+    // Where the load's time goes, in its two steps with fresh memory as the load has it (the
+    // streamed read and decode, then the parse), then the parse alone over the decoded text, then
+    // the row view over the model.
+    std::u16string text;
+    {
+        mv::bench::releaseFreedMemory();
+        std::u16string error;
+        mv::TextEncoding encoding;
+        const auto readStart = std::chrono::steady_clock::now();
+        mv::readDecodedFile(path16, 0, mv::DecodeOptions{}, text, encoding, error);
+        const auto readEnd = std::chrono::steady_clock::now();
+        std::u16string copy = text; // the parse takes its text over; the jobs below need it
+        const auto parseStart = std::chrono::steady_clock::now();
+        mv::CsvModel parsed;
+        parsed.parse(std::move(copy), options);
+        const auto parseEnd = std::chrono::steady_clock::now();
+        std::printf("  (of the load: read and decode %.0f MB/s, parse %.0f MB/s)\n",
+                    fileMB / std::chrono::duration<double>(readEnd - readStart).count(),
+                    fileMB / std::chrono::duration<double>(parseEnd - parseStart).count());
+    }
     mv::CsvModel model;
     double bestParse = 1e300;
     for (int i = 0; i < 3; ++i) {

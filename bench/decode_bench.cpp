@@ -2,9 +2,11 @@
 #include "bench_support.h"
 
 #include "platform/platform.h"
+#include "platform/slices.h"
 #include "text/file_io.h"
 #include "text/text_encoding.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,8 +91,15 @@ std::string cp1252(size_t size) {
     return fill(block, size);
 }
 
-// The first run is cold (its output pages are new to the process) and gives the peak memory;
-// the figure is the best of the warm runs after it, like the memcpy peer's.
+// The cores a sliced job of this program may use, the yardstick's slices.
+int32_t coresUsed() {
+    return static_cast<int32_t>(
+        std::min<size_t>(mv::detail::usableCores(), mv::detail::MaxThreads));
+}
+
+// The first run is cold (its output pages are new to the process) and gives the peak memory and
+// the page faults; the figure is the best of the warm runs after it, like the memcpy peers'.
+// peer.memcpy copies on one thread, peer.memcpy-cores on every core the decoder may use.
 void decodeJob(const char* job, const std::string& input) {
     mv::DecodeOptions options;
     options.ansiCodePage = 1252;
@@ -104,7 +113,9 @@ void decodeJob(const char* job, const std::string& input) {
     mv::bench::mapLargeBlocks(true);
     mv::bench::resetPeak();
     const uint64_t baseline = mv::bench::peakBytes();
+    const mv::bench::PageFaults before = mv::bench::pageFaults();
     const double cold = bestSeconds(1, run);
+    const mv::bench::PageFaults after = mv::bench::pageFaults();
     const double peak =
         static_cast<double>(mv::bench::peakBytes() - baseline) / static_cast<double>(input.size());
     // Freed buffers now stay with the allocator, so that the warm runs measure the decoder
@@ -118,9 +129,15 @@ void decodeJob(const char* job, const std::string& input) {
     if (units == 0 || copy[0] != input[0]) {
         std::printf("%s: nothing decoded\n", job);
     }
+    std::string().swap(copy);
+    const double cores = mv::bench::memcpyCoresMBs(input.data(), input.size(), coresUsed());
     const double mb = static_cast<double>(input.size()) / MB;
     std::printf("%-28s cold %.2f MB/s\n", job, mb / cold);
-    report(job, mb / ours, "MB/s", {{"memcpy", mb / peer}}, peak);
+    report(job, mb / ours, "MB/s", {{"memcpy", mb / peer}, {"memcpy-cores", cores}}, peak,
+           {{"cores", coresUsed()},
+            {"cold", mb / cold},
+            {"minflt", static_cast<double>(after.minor - before.minor)},
+            {"majflt", static_cast<double>(after.major - before.major)}});
 }
 
 #ifndef _WIN32
@@ -151,18 +168,29 @@ void readJob(size_t size) {
         ok = mv::readWholeFile(widePath, 0, bytes, error) && bytes.size() == size;
     });
     mv::bench::mapLargeBlocks(false);
+    mv::bench::PageFaults faults;
     const double ours = bestSeconds(4, [&] {
         std::string bytes;
         std::u16string error;
+        const mv::bench::PageFaults before = mv::bench::pageFaults();
         ok = mv::readWholeFile(widePath, 0, bytes, error) && bytes.size() == size;
+        const mv::bench::PageFaults after = mv::bench::pageFaults();
+        faults = {after.minor - before.minor, after.major - before.major};
     });
     const double peer = bestSeconds(3, [&] { ok = std::system(cat.c_str()) == 0 && ok; });
     if (!ok) {
         std::printf("read.cached-1g: read failed\n");
     }
+    std::string bytes;
+    std::u16string error;
+    mv::readWholeFile(widePath, 0, bytes, error);
+    const double cores = mv::bench::memcpyCoresMBs(bytes.data(), bytes.size(), coresUsed());
     const double mb = static_cast<double>(size) / MB;
     std::printf("%-28s cold %.2f MB/s\n", "read.cached-1g", mb / cold);
-    report("read.cached-1g", mb / ours, "MB/s", {{"cat", mb / peer}});
+    report("read.cached-1g", mb / ours, "MB/s", {{"cat", mb / peer}, {"memcpy-cores", cores}}, -1,
+           {{"cores", coresUsed()},
+            {"minflt", static_cast<double>(faults.minor)},
+            {"majflt", static_cast<double>(faults.major)}});
 }
 #endif
 

@@ -7,8 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
+#include <vector>
 #ifdef __GLIBC__
 #include <malloc.h>
+#endif
+#ifndef _WIN32
+#include <sys/resource.h>
 #endif
 
 namespace mv::bench {
@@ -128,8 +133,44 @@ void keepFreedMemory() {
 #endif
 }
 
+PageFaults pageFaults() {
+    PageFaults faults;
+#ifndef _WIN32
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) == 0) {
+        faults.minor = static_cast<uint64_t>(usage.ru_minflt);
+        faults.major = static_cast<uint64_t>(usage.ru_majflt);
+    }
+#endif
+    return faults;
+}
+
+void copyOnCores(char* to, const char* from, size_t bytes, int32_t slices) {
+    // Cut at 64-byte lines, so that no two threads write one cache line.
+    const auto cut = [&](int32_t k) {
+        return k >= slices ? bytes : (bytes / static_cast<size_t>(slices) * k) & ~size_t{63};
+    };
+    std::vector<std::thread> threads;
+    for (int32_t k = 1; k < slices; ++k) {
+        threads.emplace_back(
+            [&, k] { std::memcpy(to + cut(k), from + cut(k), cut(k + 1) - cut(k)); });
+    }
+    std::memcpy(to, from, cut(1));
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+}
+
+double memcpyCoresMBs(const char* from, size_t bytes, int32_t slices) {
+    std::vector<char> to(bytes);
+    copyOnCores(to.data(), from, bytes, slices); // faults the buffer in on the copying threads
+    const double seconds = bestSeconds(3, [&] { copyOnCores(to.data(), from, bytes, slices); });
+    return static_cast<double>(bytes) / 1e6 / seconds;
+}
+
 void report(const std::string& name, double ours, const std::string& unit,
-            const std::vector<std::pair<std::string, double>>& peers, double peakRatio) {
+            const std::vector<std::pair<std::string, double>>& peers, double peakRatio,
+            const Extras& extras) {
 #ifdef _WIN32
     // The same job as a Windows program (under Wine), beside the native line of the same name;
     // it measures time only.
@@ -149,12 +190,18 @@ void report(const std::string& name, double ours, const std::string& unit,
     if (peakRatio >= 0) {
         std::printf("  peak %.2fx file", peakRatio);
     }
+    for (const auto& [key, value] : extras) {
+        std::printf("  %s %.0f", key.c_str(), value);
+    }
     std::printf("\nBENCH job=%s ours=%.3f unit=%s", job.c_str(), ours, unit.c_str());
     for (const auto& [name, value] : peers) {
         std::printf(" peer.%s=%.3f", name.c_str(), value);
     }
     if (peakRatio >= 0) {
         std::printf(" peak=%.2f", peakRatio);
+    }
+    for (const auto& [key, value] : extras) {
+        std::printf(" %s=%.0f", key.c_str(), value);
     }
     std::printf("\n");
     std::fflush(stdout);

@@ -57,10 +57,29 @@ void releaseFreedMemory();
 void mapLargeBlocks(bool fresh);
 void keepFreedMemory();
 
+// The page faults of this process so far (getrusage; zero in a Windows build). A load's figure
+// is the difference over it: every fault is a page the kernel handed over (and zeroed, for a
+// minor one), which no amount of decoding speed gets back.
+struct PageFaults {
+    uint64_t minor = 0;
+    uint64_t major = 0;
+};
+PageFaults pageFaults();
+
+// A memcpy of `bytes` bytes from `from` to `to` in `slices` slices, one thread each, all ended
+// before it returns: the physical yardstick of a job that runs on that many cores.
+void copyOnCores(char* to, const char* from, size_t bytes, int32_t slices);
+// Best MB/s of copyOnCores over `bytes` bytes into a warm buffer (the best of three runs).
+double memcpyCoresMBs(const char* from, size_t bytes, int32_t slices);
+
+// Fields after the peers and the peak on a BENCH line, as key=value (faults and the like).
+using Extras = std::vector<std::pair<std::string, double>>;
+
 // Prints the human-readable row and the machine-readable BENCH line:
-// BENCH job=<name> ours=<n> unit=<u> [peer.<name>=<n> ...] [peak=<x>]
+// BENCH job=<name> ours=<n> unit=<u> [peer.<name>=<n> ...] [peak=<x>] [<key>=<n> ...]
 // A Windows build of the program names its jobs <name>-win.
 void report(const std::string& job, double ours, const std::string& unit,
-            const std::vector<std::pair<std::string, double>>& peers, double peakRatio = -1);
+            const std::vector<std::pair<std::string, double>>& peers, double peakRatio = -1,
+            const Extras& extras = {});
 
 } // namespace mv::bench
