@@ -83,6 +83,10 @@ public:
     bool size(int64_t& bytes) const;
     // One read of at most `count` bytes; `got` is 0 at the end of the file.
     bool read(void* buffer, uint32_t count, uint32_t& got);
+    // One read of at most `count` bytes at `offset` (ReadFile with the offset in an OVERLAPPED
+    // record; pread), for threads that read their own parts of one file at once. It says nothing
+    // about where a following `read` starts.
+    bool readAt(int64_t offset, void* buffer, uint32_t count, uint32_t& got) const;
     // One write; `written` may be less than `count` on a full disk.
     bool write(const void* buffer, uint32_t count, uint32_t& written);
     bool flush();

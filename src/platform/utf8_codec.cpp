@@ -580,10 +580,30 @@ template <typename Take> bool decodeStrictChunks(const char* bytes, size_t lengt
     return true;
 }
 
-// The UTF-16 length of well-formed UTF-8: one unit per byte that is not a continuation byte,
-// and one more per four-byte lead. Ill-formed input gives some count, which the decoding then
-// fails to match.
-size_t countUtf16Units(const unsigned char* in, size_t length) {
+// Decodes the slices of `in` cut at `cuts` (slices + 1 offsets) into text[start ..), each on a
+// thread of its own, into the place that the counts before it give; false when one of them is
+// ill-formed. `units` holds each slice's count.
+bool decodeSlicesInto(const char* in, const std::vector<size_t>& cuts,
+                      const std::vector<size_t>& units, char16_t* out) {
+    const auto slices = static_cast<unsigned>(units.size());
+    std::vector<size_t> offsets(slices, 0);
+    for (unsigned k = 1; k < slices; ++k) {
+        offsets[k] = offsets[k - 1] + units[k - 1];
+    }
+    std::vector<char> good(slices, 0);
+    mv::detail::runSlices(static_cast<int32_t>(slices), [&](int32_t slice) {
+        const auto k = static_cast<size_t>(slice);
+        good[k] =
+            decodeUtf8StrictInto(in + cuts[k], cuts[k + 1] - cuts[k], out + offsets[k], units[k]);
+    });
+    return std::all_of(good.begin(), good.end(), [](char ok) { return ok != 0; });
+}
+
+} // namespace
+
+// Ill-formed input gives some count, which the decoding then fails to match.
+size_t utf16UnitsOfUtf8(const char* bytes, size_t length) {
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes);
     size_t units = 0;
     size_t i = 0;
 #if defined(__SSE2__)
@@ -612,37 +632,41 @@ size_t countUtf16Units(const unsigned char* in, size_t length) {
     return units;
 }
 
-// Decodes the slices of `in` cut at `cuts` (slices + 1 offsets) into text[start ..), each on a
-// thread of its own, into the place that the counts before it give; false when one of them is
-// ill-formed. `units` holds each slice's count.
-bool decodeSlicesInto(const char* in, const std::vector<size_t>& cuts,
-                      const std::vector<size_t>& units, char16_t* out) {
-    const auto slices = static_cast<unsigned>(units.size());
-    std::vector<size_t> offsets(slices, 0);
-    for (unsigned k = 1; k < slices; ++k) {
-        offsets[k] = offsets[k - 1] + units[k - 1];
-    }
-    std::vector<char> good(slices, 0);
-    mv::detail::runSlices(static_cast<int32_t>(slices), [&](int32_t slice) {
-        const auto k = static_cast<size_t>(slice);
-        char16_t* place = out + offsets[k];
-        size_t room = units[k];
-        good[k] = decodeStrictChunks(in + cuts[k], cuts[k + 1] - cuts[k],
-                                     [&](const char16_t* chunk, size_t count) {
-                                         if (count > room) {
-                                             return false;
-                                         }
-                                         std::memcpy(place, chunk, count * sizeof(char16_t));
-                                         place += count;
-                                         room -= count;
-                                         return true;
-                                     }) &&
-                  room == 0;
-    });
-    return std::all_of(good.begin(), good.end(), [](char ok) { return ok != 0; });
+bool decodeUtf8StrictInto(const char* bytes, size_t length, char16_t* out, size_t units) {
+    size_t room = units;
+    return decodeStrictChunks(bytes, length,
+                              [&](const char16_t* chunk, size_t count) {
+                                  if (count > room) {
+                                      return false;
+                                  }
+                                  std::memcpy(out, chunk, count * sizeof(char16_t));
+                                  out += count;
+                                  room -= count;
+                                  return true;
+                              }) &&
+           room == 0;
 }
 
-} // namespace
+bool appendFilled(std::u16string& text, size_t units, const std::function<bool(char16_t*)>& fill) {
+    const size_t start = text.size();
+    if (text.capacity() < start + units) {
+        text.reserve(std::max(start + units, text.capacity() + text.capacity() / 2));
+    }
+    bool ok = false;
+#if defined(__cpp_lib_string_resize_and_overwrite)
+    text.resize_and_overwrite(start + units, [&](char16_t* data, size_t) {
+        ok = fill(data + start);
+        return ok ? start + units : start;
+    });
+#else
+    text.resize(start + units);
+    ok = fill(text.data() + start);
+    if (!ok) {
+        text.resize(start);
+    }
+#endif
+    return ok;
+}
 
 bool appendUtf8Strict(const char* bytes, size_t length, std::u16string& text) {
     return decodeStrictChunks(bytes, length, [&](const char16_t* chunk, size_t count) {
@@ -685,32 +709,14 @@ bool appendUtf8StrictSliced(const char* bytes, size_t length, std::u16string& te
     std::vector<size_t> units(slices, 0);
     mv::detail::runSlices(static_cast<int32_t>(slices), [&](int32_t k) {
         const auto slice = static_cast<size_t>(k);
-        units[slice] = countUtf16Units(in + cuts[slice], cuts[slice + 1] - cuts[slice]);
+        units[slice] = utf16UnitsOfUtf8(bytes + cuts[slice], cuts[slice + 1] - cuts[slice]);
     });
     size_t total = 0;
     for (const size_t count : units) {
         total += count;
     }
-    const size_t start = text.size();
-    if (text.capacity() < start + total) {
-        text.reserve(std::max(start + total, text.capacity() + text.capacity() / 2));
-    }
-    bool ok = false;
-#if defined(__cpp_lib_string_resize_and_overwrite)
-    // The new part of the text is first written by the slices themselves, so its pages are
-    // faulted in by all threads rather than zero-filled by this one.
-    text.resize_and_overwrite(start + total, [&](char16_t* data, size_t) {
-        ok = decodeSlicesInto(bytes, cuts, units, data + start);
-        return ok ? start + total : start;
-    });
-#else
-    text.resize(start + total);
-    ok = decodeSlicesInto(bytes, cuts, units, text.data() + start);
-    if (!ok) {
-        text.resize(start);
-    }
-#endif
-    return ok;
+    return appendFilled(text, total,
+                        [&](char16_t* out) { return decodeSlicesInto(bytes, cuts, units, out); });
 }
 
 size_t completeUtf8Prefix(const char* bytes, size_t length) {

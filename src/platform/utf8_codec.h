@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,18 @@ unsigned utf8SliceCount(size_t length, size_t perSlice);
 // more bytes than remain; the rest (at most three bytes) belongs to the next piece. Bytes that are
 // ill-formed anyway are left for the decoder to refuse.
 size_t completeUtf8Prefix(const char* bytes, size_t length);
+
+// The UTF-16 length that well-formed UTF-8 decodes to: one unit per byte that is not a
+// continuation byte, one more per four-byte lead. Continuation bytes count nothing, so moving a
+// cut past them leaves the counts of the pieces on both sides as they were.
+size_t utf16UnitsOfUtf8(const char* bytes, size_t length);
+// Decodes strictly well-formed UTF-8 into exactly `units` units at `out`; false when the bytes
+// are ill-formed or decode to another length (nothing beyond out + units is written).
+bool decodeUtf8StrictInto(const char* bytes, size_t length, char16_t* out, size_t units);
+// Grows `text` by `units` units that `fill` writes (it may run threads that write parts of
+// them) without a zero fill first, so that whoever writes a page first faults it in. When
+// `fill` returns false the text keeps only its old part.
+bool appendFilled(std::u16string& text, size_t units, const std::function<bool(char16_t*)>& fill);
 
 // UTF-16 to UTF-8 as WideCharToMultiByte(65001, 0) does it: a lone surrogate becomes U+FFFD.
 std::string textToUtf8(std::u16string_view text);

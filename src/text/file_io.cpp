@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <thread>
+#include <vector>
 
 namespace mv {
 
@@ -22,13 +24,24 @@ constexpr int64_t MinDefaultLimit = 500000000;
 constexpr int64_t MaxDefaultLimit = 1073741824;
 constexpr uint32_t MaxReadChunk = 64u * 1024 * 1024;
 // readDecodedFile streams files from this size on, so that the bytes of a file are never held
-// beside its whole text. A piece is an eighth of the file (what it adds to the load's peak
-// memory), at least MinPiece and at most what the decoding threads take at once, in slices of
-// at least SlicePiece bytes each: a piece stays in the cache between its read and its decode.
+// beside its whole text; the first HeadBytes decide whether it can. Threads read and decode
+// parts of the file at once when there is a thread for every SlicePiece bytes (and the cores
+// for slicing); otherwise one thread reads the next piece while the caller decodes the one
+// before: a piece is an eighth of the file (what it adds to the load's peak memory), at least
+// the head and at most StreamPiecePerThread for each of the most threads.
 constexpr size_t StreamedFrom = 64u * 1024;
-constexpr size_t MinPiece = 8u * 1024;
+constexpr size_t HeadBytes = StreamedFrom;
 constexpr size_t SlicePiece = 2u * 1024 * 1024;
 constexpr size_t StreamPiecePerThread = 1u * 1024 * 1024;
+// With threads to spare, each thread reads its own parts of the file at their offsets: a part is
+// an eighth of the file's share of one thread, kept within these bounds, so that a round of
+// parts stays in the cache between its read and its decode, and there are rounds enough for the
+// reads of one to go beside the decoding of the one before.
+constexpr size_t MinRoundPart = 256u * 1024;
+constexpr size_t MaxRoundPart = 2u * 1024 * 1024;
+// A part is read with the first bytes of the next, so that the character it ends in can be
+// decoded whole: at most three bytes, since a character is at most four.
+constexpr size_t PartOverlap = 3;
 
 std::u16string ascii(const char* text) {
     std::u16string out;
@@ -202,7 +215,113 @@ private:
     bool ok_ = false;
 };
 
+// Reads exactly `count` bytes at `offset`; the file ending early is the read failure.
+bool readRangeAt(const platform::File& file, int64_t offset, char* buffer, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+        const size_t remaining = count - done;
+        const uint32_t ask =
+            remaining > MaxReadChunk ? MaxReadChunk : static_cast<uint32_t>(remaining);
+        uint32_t got = 0;
+        if (!file.readAt(offset + static_cast<int64_t>(done), buffer + done, ask, got) ||
+            got == 0) {
+            return false;
+        }
+        done += got;
+    }
+    return true;
+}
+
+// Where a part of the text starts: past the continuation bytes (at most three) at `at`, which
+// belong to the character that the part before ends in.
+size_t pastContinuationBytes(const char* bytes, size_t at, size_t length) {
+    for (int step = 0; step < 3 && at < length && (bytes[at] & 0xC0) == 0x80; ++step) {
+        ++at;
+    }
+    return at;
+}
+
 } // namespace
+
+// The whole file as strict UTF-8, read and decoded on `threads` threads at once. The file is cut
+// into parts of equal size, taken in rounds of one part per thread; in each round every thread
+// reads its part of this round at its offset and counts the units it will give, and decodes its
+// part of the round before (read by it then, so still in its cache) into the place that the
+// counts of that round give. Every round's threads end before the next starts, so the places
+// are known and nothing is shared but what a round wrote before.
+
+detail::PartsRead detail::readUtf8InParts(const platform::File& file, size_t size, unsigned threads,
+                                          std::u16string& text) {
+    const size_t partBytes = std::clamp(size / (8 * size_t{threads}), MinRoundPart, MaxRoundPart);
+    const size_t parts = (size + partBytes - 1) / partBytes;
+    const size_t rounds = (parts + threads - 1) / threads;
+    // Two parts per thread, the one read and the one decoded, taken in turns; allocated here,
+    // not on the threads, whose allocations would each open an arena of the allocator's own.
+    std::vector<std::unique_ptr<char[]>> buffers(2 * size_t{threads});
+    for (std::unique_ptr<char[]>& buffer : buffers) {
+        buffer.reset(new char[partBytes + PartOverlap]);
+    }
+    std::vector<size_t> units(2 * size_t{threads}, 0);
+    std::vector<size_t> offsets(threads, 0);
+    std::vector<char> read(threads, 1);
+    std::vector<char> decoded(threads, 1);
+    text.reserve(size);
+    // Round r reads the parts of round r and decodes those of round r - 1; one round more
+    // decodes the last.
+    for (size_t round = 0; round <= rounds; ++round) {
+        const size_t readSide = (round % 2) * threads;
+        const size_t decodeSide = ((round + 1) % 2) * threads;
+        size_t total = 0;
+        for (unsigned k = 0; k < threads; ++k) {
+            offsets[k] = total;
+            const size_t part = (round - 1) * threads + k;
+            if (round > 0 && part < parts) {
+                total += units[decodeSide + k];
+            }
+        }
+        const auto work = [&](char16_t* out) {
+            mv::detail::runSlices(static_cast<int32_t>(threads), [&](int32_t slice) {
+                const auto k = static_cast<size_t>(slice);
+                read[k] = 1;
+                decoded[k] = 1;
+                const size_t toRead = round * threads + k;
+                if (round < rounds && toRead < parts) {
+                    const size_t from = toRead * partBytes;
+                    const size_t own = std::min(partBytes, size - from);
+                    char* buffer = buffers[readSide + k].get();
+                    read[k] = readRangeAt(file, static_cast<int64_t>(from), buffer,
+                                          std::min(own + PartOverlap, size - from))
+                                  ? 1
+                                  : 0;
+                    units[readSide + k] =
+                        read[k] != 0 ? platform::detail::utf16UnitsOfUtf8(buffer, own) : 0;
+                }
+                const size_t toDecode = (round - 1) * threads + k;
+                if (round > 0 && toDecode < parts) {
+                    const size_t from = toDecode * partBytes;
+                    const size_t own = std::min(partBytes, size - from);
+                    const size_t length = std::min(own + PartOverlap, size - from);
+                    const char* buffer = buffers[decodeSide + k].get();
+                    const size_t begin = toDecode == 0 ? 0 : pastContinuationBytes(buffer, 0, own);
+                    const size_t end = pastContinuationBytes(buffer, own, length);
+                    decoded[k] = platform::detail::decodeUtf8StrictInto(buffer + begin, end - begin,
+                                                                        out + offsets[k],
+                                                                        units[decodeSide + k])
+                                     ? 1
+                                     : 0;
+                }
+            });
+            return std::all_of(decoded.begin(), decoded.end(), [](char ok) { return ok != 0; });
+        };
+        if (!platform::detail::appendFilled(text, total, work)) {
+            return PartsRead::NotUtf8;
+        }
+        if (!std::all_of(read.begin(), read.end(), [](char ok) { return ok != 0; })) {
+            return PartsRead::ReadFailed;
+        }
+    }
+    return PartsRead::Done;
+}
 
 bool readWholeFile(std::u16string_view path, int64_t limit, std::string& bytes,
                    std::u16string& error) {
@@ -229,6 +348,13 @@ bool readWholeFile(std::u16string_view path, int64_t limit, std::string& bytes,
 
 bool readDecodedFile(std::u16string_view path, int64_t limit, const DecodeOptions& options,
                      std::u16string& text, TextEncoding& encoding, std::u16string& error) {
+    // 0: the threads that the file's size and the machine's cores give, known once it is open.
+    return detail::readDecodedFile(path, limit, options, text, encoding, error, 0);
+}
+
+bool detail::readDecodedFile(std::u16string_view path, int64_t limit, const DecodeOptions& options,
+                             std::u16string& text, TextEncoding& encoding, std::u16string& error,
+                             unsigned threads) {
     text.clear();
     int64_t size = 0;
     platform::File file = openForWholeRead(path, limit, size, error);
@@ -249,12 +375,10 @@ bool readDecodedFile(std::u16string_view path, int64_t limit, const DecodeOption
         return whole(std::string(), 0);
     }
 
-    // The first piece decides as decodeText would: a byte-order mark or a zero byte among the
-    // first two (UTF-16 without a mark) leaves the streamed path.
-    const size_t pieceSize = std::clamp(static_cast<size_t>(size) / 8, MinPiece,
-                                        StreamPiecePerThread * detail::MaxThreads);
-    std::string piece(pieceSize, '\0');
-    if (!readFilePiece(file, piece.data(), pieceSize, error)) {
+    // The head decides as decodeText would: a byte-order mark or a zero byte among the first
+    // two (UTF-16 without a mark) leaves the streamed path.
+    std::string piece(HeadBytes, '\0');
+    if (!readFilePiece(file, piece.data(), HeadBytes, error)) {
         return false;
     }
     const auto* head = reinterpret_cast<const unsigned char*>(piece.data());
@@ -262,7 +386,58 @@ bool readDecodedFile(std::u16string_view path, int64_t limit, const DecodeOption
                         (head[0] == 0xFF && head[1] == 0xFE) ||
                         (head[0] == 0xFE && head[1] == 0xFF);
     if (marked || head[0] == 0 || head[1] == 0) {
-        return whole(std::move(piece), pieceSize);
+        return whole(std::move(piece), HeadBytes);
+    }
+    const auto reread = [&] {
+        // Not UTF-8 after all: the bytes are read again from the start and decoded whole,
+        // exactly as the plain path would have done.
+        text = std::u16string();
+        error.clear();
+        file.close();
+        file = openForWholeRead(path, limit, size, error);
+        if (!file.isOpen()) {
+            return false;
+        }
+        return whole(std::string(), 0);
+    };
+
+    if (threads == 0) {
+        threads = platform::detail::utf8SliceCount(static_cast<size_t>(size), SlicePiece);
+    }
+    if (threads > 1) {
+        // Text that is not UTF-8 (an ANSI file) mostly shows it in its head, before any thread
+        // is started.
+        std::u16string probe;
+        if (!platform::detail::appendUtf8Strict(
+                piece.data(), platform::detail::completeUtf8Prefix(piece.data(), HeadBytes),
+                probe)) {
+            return whole(std::move(piece), HeadBytes);
+        }
+        piece = std::string();
+        probe = std::u16string();
+        switch (detail::readUtf8InParts(file, static_cast<size_t>(size), threads, text)) {
+        case PartsRead::Done:
+            encoding.name = u"UTF-8";
+            encoding.hasBom = false;
+            encoding.codePage = options.ansiCodePage;
+            return true;
+        case PartsRead::NotUtf8:
+            return reread();
+        case PartsRead::ReadFailed:
+            break;
+        }
+        text = std::u16string();
+        error = sentence::CouldNotRead;
+        return false;
+    }
+
+    // One thread decodes while another reads the next piece. The first piece is the head and the
+    // rest of the piece size.
+    const size_t pieceSize = std::clamp(static_cast<size_t>(size) / 8, HeadBytes,
+                                        StreamPiecePerThread * detail::MaxThreads);
+    piece.resize(pieceSize);
+    if (!readFilePiece(file, piece.data() + HeadBytes, pieceSize - HeadBytes, error)) {
+        return false;
     }
 
     // Strict UTF-8, decoded piece by piece as it is read, so that the bytes are never held
@@ -291,18 +466,9 @@ bool readDecodedFile(std::u16string_view path, int64_t limit, const DecodeOption
             piece.data(), complete, text, platform::detail::utf8SliceCount(complete, SlicePiece));
         const bool read = reader.finish(error);
         if (!decoded) {
-            // Not UTF-8 after all: the bytes are read again from the start and decoded whole,
-            // exactly as the plain path would have done.
-            text = std::u16string();
             piece = std::string();
             next = std::string();
-            error.clear();
-            file.close();
-            file = openForWholeRead(path, limit, size, error);
-            if (!file.isOpen()) {
-                return false;
-            }
-            return whole(std::string(), 0);
+            return reread();
         }
         if (!read) {
             text = std::u16string();

@@ -2,6 +2,7 @@
 // file.
 #pragma once
 
+#include "platform/platform.h"
 #include "text/text_encoding.h"
 
 #include <cstdint>
@@ -27,6 +28,19 @@ bool readDecodedFile(std::u16string_view path, int64_t limit, const DecodeOption
 bool writeFileSafely(std::u16string_view path, std::string_view bytes);
 
 namespace detail {
+// readDecodedFile with the threads it reads and decodes a large UTF-8 file on given: more than
+// one reads and decodes parts of it on that many threads at once; one (what readDecodedFile
+// takes with few cores, or under MV_THREADS=1) reads the next piece on one thread while the
+// calling thread decodes. Every choice gives the same result.
+bool readDecodedFile(std::u16string_view path, int64_t limit, const DecodeOptions& options,
+                     std::u16string& text, TextEncoding& encoding, std::u16string& error,
+                     unsigned threads);
+// The parallel step of the above: the whole of an open file of `size` bytes as strict UTF-8,
+// appended to `text`; NotUtf8 when the bytes are not well-formed (the text then holds some of
+// them), ReadFailed when the file gave fewer bytes.
+enum class PartsRead { Done, NotUtf8, ReadFailed };
+PartsRead readUtf8InParts(const platform::File& file, size_t size, unsigned threads,
+                          std::u16string& text);
 // The two replacing steps of the safe write, exchangeable so that tests can make them fail.
 struct ReplaceSteps {
     bool (*replace)(std::u16string_view target, std::u16string_view replacement);

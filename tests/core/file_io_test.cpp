@@ -160,6 +160,120 @@ TEST(ReadDecodedFile, EqualsReadingWholeThenDecoding) {
     EXPECT_TRUE(text.empty());
 }
 
+namespace {
+
+// Dense text of characters of one to four bytes between short runs of ASCII, so that wherever
+// the file is cut into parts, some cuts fall inside characters at every one of their bytes.
+std::string denseUtf8(size_t size, unsigned seed) {
+    const char* const pieces[] = {"ab",           "\xC3\xA9",        "\xD0\xBC\xD0\xB8",
+                                  "\xE2\x82\xAC", "\xE4\xB8\xAD",    "\xF0\x9F\x98\x80",
+                                  ";\r\n",        "\xF4\x8F\xBF\xBF"};
+    std::string text;
+    text.reserve(size + 4);
+    unsigned state = seed;
+    while (text.size() < size) { // the last character may go past `size`
+        state = state * 1103515245u + 12345u;
+        text += pieces[(state >> 16) % 8];
+    }
+    return text;
+}
+
+} // namespace
+
+// Reading and decoding parts of the file on several threads at once gives what one thread
+// gives, and what reading whole and decoding gives: for text whose characters the parts cut at
+// every byte, and for faults that make it no UTF-8 at all, found late in the file.
+TEST(ReadDecodedFile, PartsOnSeveralThreadsGiveWhatOneGives) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const std::string dense = denseUtf8(3u << 20, 1);
+    const std::string large = denseUtf8((9u << 20) + 7, 2);
+    const auto with = [](std::string text, size_t at, const std::string& bytes) {
+        text.insert(at, bytes);
+        return text;
+    };
+    const Case cases[] = {
+        {"dense", dense},
+        {"dense, parts of another size", large},
+        {"ASCII", std::string((5u << 20) + 1, 'x')},
+        {"an ANSI byte near the end", with(dense, dense.size() - 100, "\xE9")},
+        {"an encoded surrogate in the middle", with(large, large.size() / 2, "\xED\xA0\x80")},
+        {"a continuation byte too many", with(dense, dense.size() / 3, "\x80")},
+        {"cut off at the very end", dense + "\xF0\x9F\x98"},
+    };
+    TempDir dir;
+    const std::u16string path = dir.file(u"parts.csv");
+    mv::DecodeOptions options;
+    options.ansiCodePage = 1252;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(mv::test::writeBytes(path, c.bytes));
+        mv::TextEncoding expected;
+        const std::u16string wholeText =
+            mv::decodeText(c.bytes.data(), c.bytes.size(), options, expected);
+        for (const unsigned threads : {1u, 2u, 3u, 8u}) {
+            std::u16string text = u"old";
+            std::u16string error;
+            mv::TextEncoding encoding;
+            ASSERT_TRUE(
+                mv::detail::readDecodedFile(path, 0, options, text, encoding, error, threads))
+                << threads;
+            EXPECT_TRUE(error.empty());
+            ASSERT_TRUE(text == wholeText) << threads << " threads";
+            EXPECT_EQ(encoding.name, expected.name) << threads;
+            EXPECT_EQ(encoding.codePage, expected.codePage) << threads;
+        }
+        // The public read under MV_THREADS=1 and with every core.
+        for (const char* budget : {"1", static_cast<const char*>(nullptr)}) {
+            const mv::test::ThreadBudget threads(budget);
+            std::u16string text;
+            std::u16string error;
+            mv::TextEncoding encoding;
+            ASSERT_TRUE(mv::readDecodedFile(path, 0, options, text, encoding, error));
+            EXPECT_TRUE(text == wholeText) << (budget != nullptr ? budget : "all");
+        }
+    }
+}
+
+// The parts themselves, without the whole read that a fault falls back to: well-formed text
+// is decoded on every thread count (so a cut that lands inside a character is taken whole by
+// one of its parts), and a fault is reported, not decoded past.
+TEST(ReadDecodedFile, PartsDecodeWellFormedTextWithoutFallingBack) {
+    TempDir dir;
+    const std::u16string path = dir.file(u"parts.txt");
+    for (const unsigned seed : {3u, 4u}) {
+        const std::string bytes = denseUtf8((3u << 20) + seed * 1001, seed);
+        ASSERT_TRUE(mv::test::writeBytes(path, bytes));
+        const std::u16string expected = mv::platform::fromUtf8(bytes);
+        for (const unsigned threads : {2u, 3u, 8u}) {
+            mv::platform::File file =
+                mv::platform::File::open(path, mv::platform::File::Mode::Read);
+            std::u16string text = u"kept";
+            EXPECT_EQ(mv::detail::readUtf8InParts(file, bytes.size(), threads, text),
+                      mv::detail::PartsRead::Done)
+                << threads;
+            EXPECT_TRUE(text == u"kept" + expected) << threads;
+        }
+        // A file shorter than the size asked for is a failed read.
+        {
+            mv::platform::File file =
+                mv::platform::File::open(path, mv::platform::File::Mode::Read);
+            std::u16string text;
+            EXPECT_EQ(mv::detail::readUtf8InParts(file, bytes.size() + 5, 3, text),
+                      mv::detail::PartsRead::ReadFailed);
+        }
+        std::string faulty = bytes;
+        faulty[faulty.size() / 2] = '\xFF';
+        ASSERT_TRUE(mv::test::writeBytes(path, faulty));
+        mv::platform::File file = mv::platform::File::open(path, mv::platform::File::Mode::Read);
+        std::u16string text;
+        EXPECT_EQ(mv::detail::readUtf8InParts(file, faulty.size(), 3, text),
+                  mv::detail::PartsRead::NotUtf8);
+    }
+}
+
 TEST(SizeLimits, ConfiguredAndDefault) {
     const int64_t fallback = mv::defaultSizeLimit();
     EXPECT_GE(fallback, 500000000);

@@ -128,6 +128,22 @@ bool File::read(void* buffer, uint32_t count, uint32_t& got) {
     return true;
 }
 
+bool File::readAt(int64_t offset, void* buffer, uint32_t count, uint32_t& got) const {
+    got = 0;
+    if (!isOpen() || offset < 0) {
+        return false;
+    }
+    ssize_t r;
+    do {
+        r = ::pread(static_cast<int>(handle_), buffer, count, static_cast<off_t>(offset));
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) {
+        return false;
+    }
+    got = static_cast<uint32_t>(r);
+    return true;
+}
+
 bool File::write(const void* buffer, uint32_t count, uint32_t& written) {
     written = 0;
     if (!isOpen() || detail::fileFaultHits(FileFault::Write, ++writes_)) {

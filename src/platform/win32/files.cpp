@@ -87,6 +87,28 @@ bool File::read(void* buffer, uint32_t count, uint32_t& got) {
     return ok;
 }
 
+bool File::readAt(int64_t offset, void* buffer, uint32_t count, uint32_t& got) const {
+    got = 0;
+    if (!isOpen() || offset < 0) {
+        return false;
+    }
+    // On a handle opened for synchronous reads the offset of the OVERLAPPED record is where the
+    // read starts, and the call returns when it is done.
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset) & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+    DWORD n = 0;
+    if (!ReadFile(handleOf(handle_), buffer, count, &n, &at)) {
+        // Reading at or past the end is no failure, but the end of the file.
+        if (GetLastError() == ERROR_HANDLE_EOF) {
+            return true;
+        }
+        return false;
+    }
+    got = n;
+    return true;
+}
+
 bool File::write(const void* buffer, uint32_t count, uint32_t& written) {
     DWORD n = 0;
     const bool ok = isOpen() && !detail::fileFaultHits(FileFault::Write, ++writes_) &&
