@@ -36,23 +36,60 @@ void checkSameTree(const mv::JsonDocument& a, const mv::JsonDocument& b) {
     for (int32_t i = 0; i < static_cast<int32_t>(a.nodes.size()); ++i) {
         const mv::JsonNode& x = a.nodes[static_cast<size_t>(i)];
         const mv::JsonNode& y = b.nodes[static_cast<size_t>(i)];
-        check(x.kind == y.kind && x.childCount == y.childCount);
+        check(x.kind() == y.kind() && x.childCount() == y.childCount());
         check(mv::keyText(a, i) == mv::keyText(b, i));
         check(mv::valueText(a, i) == mv::valueText(b, i));
+    }
+}
+
+// The derived links against their definition: a node's children are the nodes that name it as
+// their parent, in table order, and a key runs from its quote to the colon's side.
+void checkLinks(const mv::JsonDocument& doc) {
+    const auto count = static_cast<int32_t>(doc.nodes.size());
+    std::vector<int32_t> lastChild(doc.nodes.size(), -1);
+    std::vector<uint32_t> children(doc.nodes.size(), 0);
+    std::vector<int32_t> expectedNext(doc.nodes.size(), -1);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t parent = doc.nodes[static_cast<size_t>(i)].parent();
+        if (parent < 0)
+            continue;
+        check(parent < i);
+        const auto p = static_cast<size_t>(parent);
+        if (lastChild[p] < 0)
+            check(mv::jsonFirstChild(doc, parent) == i);
+        else
+            expectedNext[static_cast<size_t>(lastChild[p])] = i;
+        lastChild[p] = i;
+        ++children[p];
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const mv::JsonNode& n = doc.nodes[static_cast<size_t>(i)];
+        // One recovered chunk is the root, and the synthetic array before it stays unused.
+        const bool unused = i == 0 && doc.malformed && doc.root != 0;
+        check(unused || n.childCount() == children[static_cast<size_t>(i)]);
+        if (n.childCount() == 0)
+            check(mv::jsonFirstChild(doc, i) == -1);
+        if (n.parent() >= 0)
+            check(mv::jsonNextSibling(doc, i) == expectedNext[static_cast<size_t>(i)]);
+        const uint32_t keyLength = mv::jsonKeyLength(doc, i);
+        check(n.hasKey() == (keyLength >= 2));
+        if (n.hasKey())
+            check(doc.text[n.keyStart()] == u'"' &&
+                  doc.text[n.keyStart() + keyLength - 1] == u'"' &&
+                  n.keyStart() + keyLength <= n.valueStart());
     }
 }
 
 // A member named like an earlier member of its object, on the way from `node` to the root: a
 // path names the first of such members, so it cannot reach this one.
 bool followsSameNamedMember(const mv::JsonDocument& doc, int32_t node) {
-    for (; node >= 0; node = doc.nodes[static_cast<size_t>(node)].parent) {
+    for (; node >= 0; node = doc.nodes[static_cast<size_t>(node)].parent()) {
         const mv::JsonNode& n = doc.nodes[static_cast<size_t>(node)];
-        if (!n.hasKey || n.parent < 0)
+        if (!n.hasKey() || n.parent() < 0)
             continue;
         const std::u16string key = mv::keyText(doc, node);
-        for (int32_t sibling = doc.nodes[static_cast<size_t>(n.parent)].firstChild;
-             sibling >= 0 && sibling != node;
-             sibling = doc.nodes[static_cast<size_t>(sibling)].nextSibling) {
+        for (int32_t sibling = mv::jsonFirstChild(doc, n.parent()); sibling >= 0 && sibling != node;
+             sibling = mv::jsonNextSibling(doc, sibling)) {
             if (mv::keyText(doc, sibling) == key)
                 return true;
         }
@@ -77,13 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(slicedOk == ok &&
               (!ok || (sliced.root == doc.root && sliced.nodes.size() == doc.nodes.size())));
         for (size_t i = 0; ok && i < doc.nodes.size(); ++i) {
-            const mv::JsonNode& a = doc.nodes[i];
-            const mv::JsonNode& b = sliced.nodes[i];
-            check(a.kind == b.kind && a.hasKey == b.hasKey && a.keyStart == b.keyStart &&
-                  a.keyLength == b.keyLength && a.valueStart == b.valueStart &&
-                  a.valueLength == b.valueLength && a.parent == b.parent &&
-                  a.firstChild == b.firstChild && a.nextSibling == b.nextSibling &&
-                  a.childCount == b.childCount);
+            check(doc.nodes[i] == sliced.nodes[i]);
         }
     }
     if (!ok) {
@@ -93,14 +124,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(doc.root >= 0 && static_cast<size_t>(doc.root) < doc.nodes.size());
 
     const size_t count = doc.nodes.size();
+    checkLinks(doc);
     for (size_t i = 0; i < count && i < 256; ++i) {
         const int32_t node = static_cast<int32_t>(i);
         const mv::JsonNode& n = doc.nodes[i];
-        check(n.valueStart <= doc.text.size() && n.valueLength <= doc.text.size() - n.valueStart);
+        check(n.valueStart() <= doc.text.size() &&
+              n.valueLength() <= doc.text.size() - n.valueStart());
         (void)mv::keyText(doc, node);
         (void)mv::typeName(doc, node);
         const std::u16string path = mv::jsonPath(doc, node);
-        const bool reachable = node == doc.root || n.parent >= 0;
+        const bool reachable = node == doc.root || n.parent() >= 0;
         if (!reachable)
             continue;
         // A path leads back to its node, or to the node whose path it equally is.
@@ -113,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Edit a few scalars with texts of the right kind; the written document must still parse.
     for (size_t i = 0; i < count && i < 8; ++i) {
         const int32_t node = static_cast<int32_t>(i);
-        switch (doc.nodes[i].kind) {
+        switch (doc.nodes[i].kind()) {
         case mv::JsonKind::String:
             check(mv::setJsonValue(doc, node, std::u16string(1, char16_t(0xD800 + i)) + u"\"\n"));
             break;
@@ -133,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<int32_t> depth(count, 0);
     int32_t deepest = 0;
     for (size_t i = 0; i < count; ++i) {
-        const int32_t parent = doc.nodes[i].parent;
+        const int32_t parent = doc.nodes[i].parent();
         if (parent >= 0)
             depth[i] = depth[static_cast<size_t>(parent)] + 1;
         if (depth[i] > deepest)
@@ -145,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::u16string written = mv::writeJsonDocument(doc);
     mv::JsonDocument again;
     const bool asLines =
-        doc.jsonLines && doc.nodes[static_cast<size_t>(doc.root)].kind == mv::JsonKind::Array;
+        doc.jsonLines && doc.nodes[static_cast<size_t>(doc.root)].kind() == mv::JsonKind::Array;
     check(mv::parseJsonText(again, written, asLines, 0));
     // A single recovered chunk keeps an unreachable node 0; compare the reachable trees then.
     if (doc.malformed && doc.root != 0) {

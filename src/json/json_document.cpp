@@ -73,11 +73,55 @@ std::u16string unescapeJsonString(const JsonDocument& document, uint32_t start, 
     return out;
 }
 
+int32_t jsonNextSibling(const JsonDocument& document, int32_t node) {
+    const std::vector<JsonNode>& nodes = document.nodes;
+    const size_t size = nodes.size();
+    const JsonNode& record = nodes[size_t(node)];
+    size_t next = size_t(node) + 1;
+    if (record.childCount() != 0) {
+        // The synthetic array of JSON Lines and recovered chunks holds the whole table.
+        if (record.valueLength() == 0)
+            return -1;
+        // The subtree is the run of nodes that start before the closing bracket. It holds at
+        // least one node per child, so the search starts at the last node that must be in it
+        // and gallops on from there: one probe for an array of scalars, a few for a record.
+        const uint32_t end = record.valueStart() + record.valueLength();
+        size_t inside = size_t(node) + record.childCount();
+        size_t step = 1;
+        size_t probe = inside + step;
+        while (probe < size && nodes[probe].valueStart() < end) {
+            inside = probe;
+            step *= 2;
+            probe = inside + step;
+        }
+        size_t outside = probe < size ? probe : size;
+        // nodes[inside] starts inside, nodes[outside] (or the end of the table) does not.
+        while (outside - inside > 1) {
+            const size_t middle = inside + (outside - inside) / 2;
+            if (nodes[middle].valueStart() < end)
+                inside = middle;
+            else
+                outside = middle;
+        }
+        next = outside;
+    }
+    return next < size && nodes[next].parent() == record.parent() ? int32_t(next) : -1;
+}
+
+uint32_t jsonKeyLength(const JsonDocument& document, int32_t node) {
+    const JsonNode* record = jsonNodeAt(document, node);
+    if (!record || !record->hasKey() || record->keyStart() >= document.text.size())
+        return 0;
+    const char16_t* start = document.text.data() + record->keyStart();
+    const char16_t* end = detail::jsonStringEnd(start, document.text.data() + document.text.size());
+    return end != nullptr ? uint32_t(end - start) : 0;
+}
+
 std::u16string keyText(const JsonDocument& document, int32_t node) {
     const JsonNode* record = jsonNodeAt(document, node);
-    if (!record || !record->hasKey)
+    if (!record || !record->hasKey())
         return {};
-    return unescapeJsonString(document, record->keyStart, record->keyLength);
+    return unescapeJsonString(document, record->keyStart(), jsonKeyLength(document, node));
 }
 
 std::u16string scalarText(const JsonDocument& document, int32_t node) {
@@ -90,23 +134,23 @@ std::u16string scalarText(const JsonDocument& document, int32_t node) {
             return edit->second;
     }
     const size_t size = document.text.size();
-    if (record->valueStart > size || record->valueLength > size - record->valueStart)
+    if (record->valueStart() > size || record->valueLength() > size - record->valueStart())
         return {};
-    return document.text.substr(record->valueStart, record->valueLength);
+    return document.text.substr(record->valueStart(), record->valueLength());
 }
 
 std::u16string valueText(const JsonDocument& document, int32_t node) {
     const JsonNode* record = jsonNodeAt(document, node);
     if (!record)
         return {};
-    switch (record->kind) {
+    switch (record->kind()) {
     case JsonKind::String: {
         if (!document.edits.empty()) {
             const auto edit = document.edits.find(node);
             if (edit != document.edits.end())
                 return edit->second;
         }
-        return unescapeJsonString(document, record->valueStart, record->valueLength);
+        return unescapeJsonString(document, record->valueStart(), record->valueLength());
     }
     case JsonKind::Array:
         return u"[Array]";
@@ -121,7 +165,7 @@ std::u16string typeName(const JsonDocument& document, int32_t node) {
     const JsonNode* record = jsonNodeAt(document, node);
     if (!record)
         return {};
-    switch (record->kind) {
+    switch (record->kind()) {
     case JsonKind::Null:
         return u"NULL";
     case JsonKind::Boolean:

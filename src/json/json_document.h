@@ -21,19 +21,68 @@ enum class JsonKind : uint8_t {
     Object = 5,
 };
 
-// One value; every offset is a UTF-16 code-unit index into JsonDocument::text.
+// One value in 20 bytes; every offset is a UTF-16 code-unit index into JsonDocument::text.
+// The table is in document order with a container before its contents, so the links are
+// derived rather than stored: a container's first child is the node after it, and a node's
+// next sibling is the first node after its subtree when that node has the same parent
+// (jsonFirstChild, jsonNextSibling). The key's length is found again from its quotes
+// (jsonKeyLength). Offsets and counts stay below 2^31 (the text is shorter than INT32_MAX
+// units), which leaves the top bits for the kind: bit 31 of the value length marks a
+// container, whose count holds "object" in its bit 31; a scalar's count field holds its kind.
 struct JsonNode {
-    JsonKind kind = JsonKind::Null;
-    uint8_t hasKey = 0;     // a member of an object
-    uint32_t keyStart = 0;  // the key's opening quote; 0 without a key
-    uint32_t keyLength = 0; // both quotes included; 0 without a key
-    uint32_t valueStart = 0;
-    uint32_t valueLength = 0; // strings with quotes, containers bracket to bracket
-    int32_t parent = -1;
-    int32_t firstChild = -1;
-    int32_t nextSibling = -1;
-    uint32_t childCount = 0;
+    JsonKind kind() const {
+        if ((valueLength_ & containerBit) == 0)
+            return JsonKind(count_);
+        return (count_ & objectBit) != 0 ? JsonKind::Object : JsonKind::Array;
+    }
+    bool isContainer() const { return (valueLength_ & containerBit) != 0; }
+    bool hasKey() const { return keyStart_ != 0; }  // a member of an object
+    uint32_t keyStart() const { return keyStart_; } // the key's opening quote; 0 without a key
+    uint32_t valueStart() const { return valueStart_; }
+    // Strings with quotes, containers bracket to bracket (0 for the synthetic array).
+    uint32_t valueLength() const { return valueLength_ & ~containerBit; }
+    int32_t parent() const { return parent_; }
+    uint32_t childCount() const { return isContainer() ? count_ & ~objectBit : 0; }
+
+    // The parser's side. A member's key starts after its object's opening bracket, never at 0.
+    void setScalar(JsonKind kind, uint32_t keyStart, uint32_t valueStart, uint32_t valueLength,
+                   int32_t parent) {
+        keyStart_ = keyStart;
+        valueStart_ = valueStart;
+        valueLength_ = valueLength;
+        parent_ = parent;
+        count_ = uint32_t(kind);
+    }
+    // A container opened at `valueStart`; closeContainer completes it.
+    void openContainer(bool object, uint32_t keyStart, uint32_t valueStart, int32_t parent) {
+        keyStart_ = keyStart;
+        valueStart_ = valueStart;
+        valueLength_ = containerBit;
+        parent_ = parent;
+        count_ = object ? objectBit : 0;
+    }
+    void closeContainer(uint32_t childCount, uint32_t valueLength) {
+        count_ = (count_ & objectBit) | childCount;
+        valueLength_ = containerBit | valueLength;
+    }
+    void addChildren(uint32_t more) { count_ += more; }
+    void setParent(int32_t parent) { parent_ = parent; }
+    friend bool operator==(const JsonNode& a, const JsonNode& b) {
+        return a.keyStart_ == b.keyStart_ && a.valueStart_ == b.valueStart_ &&
+               a.valueLength_ == b.valueLength_ && a.parent_ == b.parent_ && a.count_ == b.count_;
+    }
+    friend bool operator!=(const JsonNode& a, const JsonNode& b) { return !(a == b); }
+
+private:
+    static constexpr uint32_t containerBit = 0x80000000u;
+    static constexpr uint32_t objectBit = 0x80000000u;
+    uint32_t keyStart_ = 0;
+    uint32_t valueStart_ = 0;
+    uint32_t valueLength_ = 0;
+    int32_t parent_ = -1;
+    uint32_t count_ = 0; // a scalar's kind (Null), or a container's children and object bit
 };
+static_assert(sizeof(JsonNode) == 20, "the node table's size is part of the memory budget");
 
 struct JsonDocument {
     std::u16string text;
@@ -69,6 +118,9 @@ namespace detail {
 bool parseLinesSliced(JsonDocument& document, unsigned slices, size_t sliceUnits);
 constexpr size_t ParallelLinesUnits = size_t(1) << 20;
 constexpr size_t RoundSliceLinesUnits = size_t(1) << 19;
+// At a string's opening quote: past its closing quote, or null when the text ends first or an
+// escape is incomplete.
+const char16_t* jsonStringEnd(const char16_t* p, const char16_t* end);
 } // namespace detail
 
 // The node's record; null when `node` is no index into the table.
@@ -77,6 +129,15 @@ inline const JsonNode* jsonNodeAt(const JsonDocument& document, int32_t node) {
                ? &document.nodes[static_cast<size_t>(node)]
                : nullptr;
 }
+
+// The first child of a container, or -1. `node` must be an index into the table.
+inline int32_t jsonFirstChild(const JsonDocument& document, int32_t node) {
+    return document.nodes[size_t(node)].childCount() != 0 ? node + 1 : -1;
+}
+// The next child of the node's parent, or -1. `node` must be an index into the table.
+int32_t jsonNextSibling(const JsonDocument& document, int32_t node);
+// The length of the node's key with both quotes, 0 without a key.
+uint32_t jsonKeyLength(const JsonDocument& document, int32_t node);
 
 // The decoded key, empty when the node has none.
 std::u16string keyText(const JsonDocument& document, int32_t node);

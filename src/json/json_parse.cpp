@@ -31,8 +31,7 @@ inline bool isHexUnit(char16_t c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
-// Nodes are made available this many at a time (128 KB), already holding the defaults of a
-// leaf, so that appending a scalar writes only the fields that differ.
+// Nodes are made available this many at a time (80 KB).
 constexpr uint32_t nodeBlock = 4096;
 
 } // namespace
@@ -71,12 +70,11 @@ private:
     }
     static const char16_t* skipSlow(const char16_t* p, const char16_t* end);
     static const char16_t* skipBlanks(const char16_t* p, const char16_t* end);
-    static const char16_t* lexString(const char16_t* p, const char16_t* end);
     static const char16_t* skipDigits(const char16_t* p, const char16_t* end);
     static const char16_t* lexNumber(const char16_t* p, const char16_t* end);
     static const char16_t* lexScalar(const char16_t* p, const char16_t* end, JsonKind& kind);
-    const char16_t* parseContainer(const char16_t* p, int32_t parent, bool member,
-                                   uint32_t keyStart, uint32_t keyLength, int32_t depth);
+    const char16_t* parseContainer(const char16_t* p, int32_t parent, uint32_t keyStart,
+                                   int32_t depth);
     void makeRoom(const char16_t* p);
 
     const char16_t* text_;
@@ -123,7 +121,8 @@ void JsonParser::truncate(uint32_t count) {
 int32_t JsonParser::appendSyntheticArray() {
     if (used_ == limit_)
         makeRoom(text_);
-    base_[used_].kind = JsonKind::Array;
+    base_[used_].openContainer(false, 0, 0, -1);
+    base_[used_].closeContainer(0, 0);
     return int32_t(used_++);
 }
 
@@ -179,8 +178,10 @@ const char16_t* JsonParser::skipSlow(const char16_t* p, const char16_t* end) {
     }
 }
 
+} // namespace detail
+
 // At the opening quote; past the closing quote, or null.
-inline const char16_t* JsonParser::lexString(const char16_t* p, const char16_t* end) {
+const char16_t* detail::jsonStringEnd(const char16_t* p, const char16_t* end) {
     if (end - p < 2)
         return nullptr;
     ++p;
@@ -222,6 +223,14 @@ inline const char16_t* JsonParser::lexString(const char16_t* p, const char16_t* 
         }
     }
 }
+
+namespace detail {
+
+namespace {
+inline const char16_t* lexString(const char16_t* p, const char16_t* end) {
+    return jsonStringEnd(p, end);
+}
+} // namespace
 
 // Fractions and long integers are runs of digits: eight at a time where the text allows.
 inline const char16_t* JsonParser::skipDigits(const char16_t* p, const char16_t* end) {
@@ -303,8 +312,8 @@ inline const char16_t* JsonParser::lexScalar(const char16_t* p, const char16_t* 
 
 // At the opening bracket of a container at `depth` (within the limit); appends its node and
 // those of its contents and returns the cursor past its closer, or null.
-const char16_t* JsonParser::parseContainer(const char16_t* p, int32_t parent, bool member,
-                                           uint32_t keyStart, uint32_t keyLength, int32_t depth) {
+const char16_t* JsonParser::parseContainer(const char16_t* p, int32_t parent, uint32_t keyStart,
+                                           int32_t depth) {
     const char16_t* const text = text_;
     const char16_t* const end = end_;
     const bool isObject = *p == u'{';
@@ -317,24 +326,14 @@ const char16_t* JsonParser::parseContainer(const char16_t* p, int32_t parent, bo
     uint32_t limit = limit_;
     const uint32_t index = used++;
     const uint32_t start = uint32_t(p - text);
-    {
-        JsonNode& node = base[index];
-        node.kind = isObject ? JsonKind::Object : JsonKind::Array;
-        node.hasKey = member ? 1 : 0;
-        node.keyStart = keyStart;
-        node.keyLength = keyLength;
-        node.valueStart = start;
-        node.parent = parent;
-    }
+    base[index].openContainer(isObject, keyStart, start, parent);
     uint32_t count = 0;
     p = skip(p + 1, end);
     if (p < end && *p == closer) {
         ++p;
     } else {
-        int32_t previous = -1;
         for (;;) {
             uint32_t childKeyStart = 0;
-            uint32_t childKeyLength = 0;
             if (isObject) {
                 if (p >= end || *p != u'"')
                     goto fail;
@@ -342,7 +341,6 @@ const char16_t* JsonParser::parseContainer(const char16_t* p, int32_t parent, bo
                 if (keyEnd == nullptr)
                     goto fail;
                 childKeyStart = uint32_t(p - text);
-                childKeyLength = uint32_t(keyEnd - p);
                 p = keyEnd;
                 if (p >= end || *p != u':') {
                     p = skip(p, end);
@@ -353,12 +351,9 @@ const char16_t* JsonParser::parseContainer(const char16_t* p, int32_t parent, bo
             }
             if (p >= end || childDepth > maxJsonDepth)
                 goto fail;
-            int32_t child;
             if (*p == u'{' || *p == u'[') {
                 used_ = used;
-                child = int32_t(used);
-                p = parseContainer(p, int32_t(index), isObject, childKeyStart, childKeyLength,
-                                   childDepth);
+                p = parseContainer(p, int32_t(index), childKeyStart, childDepth);
                 base = base_;
                 used = used_;
                 limit = limit_;
@@ -375,23 +370,10 @@ const char16_t* JsonParser::parseContainer(const char16_t* p, int32_t parent, bo
                     base = base_;
                     limit = limit_;
                 }
-                child = int32_t(used++);
-                // The node holds a leaf's defaults already: links -1, no children.
-                JsonNode& node = base[child];
-                node.kind = kind;
-                node.hasKey = isObject ? 1 : 0;
-                node.keyStart = childKeyStart;
-                node.keyLength = childKeyLength;
-                node.valueStart = uint32_t(p - text);
-                node.valueLength = uint32_t(tokenEnd - p);
-                node.parent = int32_t(index);
+                base[used++].setScalar(kind, childKeyStart, uint32_t(p - text),
+                                       uint32_t(tokenEnd - p), int32_t(index));
                 p = tokenEnd;
             }
-            if (previous < 0)
-                base[index].firstChild = child;
-            else
-                base[previous].nextSibling = child;
-            previous = child;
             ++count;
             p = skip(p, end);
             if (p >= end)
@@ -410,8 +392,7 @@ const char16_t* JsonParser::parseContainer(const char16_t* p, int32_t parent, bo
             break;
         }
     }
-    base[index].childCount = count;
-    base[index].valueLength = uint32_t(p - text) - start;
+    base[index].closeContainer(count, uint32_t(p - text) - start);
     used_ = used;
     return p;
 fail:
@@ -426,7 +407,7 @@ int32_t JsonParser::parseRange(uint32_t start, uint32_t end, int32_t parent) {
         return -1;
     const int32_t index = int32_t(used_);
     if (*p == u'{' || *p == u'[') {
-        p = parseContainer(p, parent, false, 0, 0, 0);
+        p = parseContainer(p, parent, 0, 0);
     } else {
         JsonKind kind;
         const char16_t* const tokenEnd = lexScalar(p, end_, kind);
@@ -434,11 +415,7 @@ int32_t JsonParser::parseRange(uint32_t start, uint32_t end, int32_t parent) {
             return -1;
         if (used_ == limit_)
             makeRoom(p);
-        JsonNode& node = base_[used_++];
-        node.kind = kind;
-        node.valueStart = uint32_t(p - text_);
-        node.valueLength = uint32_t(tokenEnd - p);
-        node.parent = parent;
+        base_[used_++].setScalar(kind, 0, uint32_t(p - text_), uint32_t(tokenEnd - p), parent);
         p = tokenEnd;
     }
     if (p == nullptr || skip(p, end_) != end_)
@@ -448,15 +425,10 @@ int32_t JsonParser::parseRange(uint32_t start, uint32_t end, int32_t parent) {
 
 namespace {
 
-// Links `child` as the next child of node 0; `last` is the previous child or -1.
-void linkToSyntheticArray(JsonParser& parser, int32_t child, int32_t& last) {
-    parser.node(child).parent = 0;
-    if (last < 0)
-        parser.node(0).firstChild = child;
-    else
-        parser.node(last).nextSibling = child;
-    last = child;
-    ++parser.node(0).childCount;
+// Makes `child`, which follows the children node 0 has, the next of them.
+void linkToSyntheticArray(JsonParser& parser, int32_t child) {
+    parser.node(child).setParent(0);
+    parser.node(0).addChildren(1);
 }
 
 void clearNodes(std::vector<JsonNode>& nodes) {
@@ -511,7 +483,6 @@ bool recoverChunks(JsonDocument& document, JsonParser& parser) {
     parser.appendSyntheticArray();
     const char16_t* text = document.text.data();
     const uint32_t length = uint32_t(document.text.size());
-    int32_t last = -1;
     uint32_t scan = 0;
     for (;;) {
         uint32_t open = scan;
@@ -525,17 +496,18 @@ bool recoverChunks(JsonDocument& document, JsonParser& parser) {
         const uint32_t mark = parser.size();
         const int32_t value = parser.parseRange(open, chunkEnd, 0);
         if (value >= 0)
-            linkToSyntheticArray(parser, value, last);
+            linkToSyntheticArray(parser, value);
         else
             parser.truncate(mark);
         scan = chunkEnd;
     }
-    if (parser.node(0).childCount == 0)
+    if (parser.node(0).childCount() == 0)
         return false;
     document.malformed = true;
-    if (parser.node(0).childCount == 1) {
-        const int32_t only = parser.node(0).firstChild;
-        parser.node(only).parent = -1;
+    if (parser.node(0).childCount() == 1) {
+        // Failed chunks leave no nodes, so the one chunk follows node 0.
+        const int32_t only = 1;
+        parser.node(only).setParent(-1);
         document.root = only;
     } else {
         document.root = 0;
@@ -590,11 +562,10 @@ bool parseLineRange(JsonParser& parser, const char16_t* text, size_t from, size_
 
 bool parseLines(JsonDocument& document, JsonParser& parser) {
     parser.appendSyntheticArray();
-    int32_t last = -1;
     if (!parseLineRange(parser, document.text.data(), 0, document.text.size(), 0,
-                        [&](int32_t value) { linkToSyntheticArray(parser, value, last); }))
+                        [&](int32_t value) { linkToSyntheticArray(parser, value); }))
         return false;
-    if (parser.node(0).childCount == 0)
+    if (parser.node(0).childCount() == 0)
         return false;
     document.root = 0;
     return true;
@@ -620,8 +591,8 @@ bool parseLinesSliced(JsonDocument& document, unsigned slices, size_t sliceUnits
     sliceUnits = std::max<size_t>(sliceUnits, 1);
     std::vector<JsonNode>& nodes = document.nodes;
     nodes.clear();
-    nodes.emplace_back();
-    nodes[0].kind = JsonKind::Array;
+    nodes.emplace_back().openContainer(false, 0, 0, -1);
+    nodes[0].closeContainer(0, 0);
     const char16_t* text = document.text.data();
     const size_t size = document.text.size();
     std::vector<std::vector<JsonNode>> tables(slices);
@@ -630,7 +601,6 @@ bool parseLinesSliced(JsonDocument& document, unsigned slices, size_t sliceUnits
     for (std::vector<JsonNode>& table : tables)
         table.reserve(std::min(sliceUnits, size) / 4 + 16);
     std::vector<char> good(slices);
-    int32_t last = -1;
     size_t begin = 0;
     do {
         const size_t end = cutAfterLineFeed(text, begin + sliceUnits * slices, size);
@@ -652,28 +622,19 @@ bool parseLinesSliced(JsonDocument& document, unsigned slices, size_t sliceUnits
             if (!good[k])
                 return false;
             const auto base = int32_t(nodes.size());
-            const auto moved = [base](int32_t index) { return index < 0 ? index : index + base; };
             for (const JsonNode& node : tables[k]) {
                 JsonNode& copy = nodes.emplace_back(node);
-                copy.firstChild = moved(node.firstChild);
-                copy.nextSibling = moved(node.nextSibling);
-                if (node.parent >= 0) {
-                    copy.parent = node.parent + base;
+                if (node.parent() >= 0) {
+                    copy.setParent(node.parent() + base);
                     continue;
                 }
-                const auto value = int32_t(nodes.size() - 1);
-                copy.parent = 0;
-                if (last < 0)
-                    nodes[0].firstChild = value;
-                else
-                    nodes[size_t(last)].nextSibling = value;
-                last = value;
-                ++nodes[0].childCount;
+                copy.setParent(0);
+                nodes[0].addChildren(1);
             }
         }
         begin = end;
     } while (begin < size);
-    if (nodes[0].childCount == 0)
+    if (nodes[0].childCount() == 0)
         return false;
     document.root = 0;
     return true;

@@ -21,10 +21,10 @@ bool isPlainKey(std::u16string_view key) {
 
 int32_t childWithKey(const JsonDocument& document, int32_t node, std::u16string_view key) {
     const JsonNode& record = document.nodes[size_t(node)];
-    if (record.kind != JsonKind::Object)
+    if (record.kind() != JsonKind::Object)
         return -1;
-    for (int32_t child = record.firstChild; child >= 0;
-         child = document.nodes[size_t(child)].nextSibling) {
+    for (int32_t child = jsonFirstChild(document, node); child >= 0;
+         child = jsonNextSibling(document, child)) {
         if (keyText(document, child) == key)
             return child;
     }
@@ -33,11 +33,11 @@ int32_t childWithKey(const JsonDocument& document, int32_t node, std::u16string_
 
 int32_t childAt(const JsonDocument& document, int32_t node, uint64_t position) {
     const JsonNode& record = document.nodes[size_t(node)];
-    if (record.kind != JsonKind::Array)
+    if (record.kind() != JsonKind::Array)
         return -1;
-    int32_t child = record.firstChild;
+    int32_t child = jsonFirstChild(document, node);
     for (uint64_t i = 0; child >= 0 && i < position; ++i)
-        child = document.nodes[size_t(child)].nextSibling;
+        child = jsonNextSibling(document, child);
     return child;
 }
 
@@ -61,20 +61,19 @@ std::u16string jsonPath(const JsonDocument& document, int32_t node) {
     size_t steps = 0;
     while (node >= 0 && size_t(node) < count && steps++ <= count) {
         const JsonNode& record = document.nodes[size_t(node)];
-        if (record.parent < 0 || size_t(record.parent) >= count)
+        if (record.parent() < 0 || size_t(record.parent()) >= count)
             break;
-        if (record.hasKey) {
+        if (record.hasKey()) {
             const std::u16string key = keyText(document, node);
             segments.push_back(isPlainKey(key) ? u"." + key : quoteJsonPathKey(key));
         } else {
             uint32_t position = 0;
-            for (int32_t sibling = document.nodes[size_t(record.parent)].firstChild;
-                 sibling >= 0 && sibling != node;
-                 sibling = document.nodes[size_t(sibling)].nextSibling)
+            for (int32_t sibling = jsonFirstChild(document, record.parent());
+                 sibling >= 0 && sibling != node; sibling = jsonNextSibling(document, sibling))
                 ++position;
             segments.push_back(u"[" + decimalText(position) + u"]");
         }
-        node = record.parent;
+        node = record.parent();
     }
     std::u16string path = u"$";
     for (auto segment = segments.rbegin(); segment != segments.rend(); ++segment)

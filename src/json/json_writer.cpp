@@ -103,7 +103,7 @@ void appendStringNode(const JsonDocument& document, std::u16string& out, int32_t
                       const JsonNode& record) {
     const bool edited =
         !document.edits.empty() && document.edits.find(node) != document.edits.end();
-    if (!edited && appendCleanToken(document.text, out, record.valueStart, record.valueLength))
+    if (!edited && appendCleanToken(document.text, out, record.valueStart(), record.valueLength()))
         return;
     appendEscaped(out, valueText(document, node));
 }
@@ -118,15 +118,17 @@ void appendScalar(const JsonDocument& document, std::u16string& out, int32_t nod
         }
     }
     const size_t size = document.text.size();
-    if (record.valueStart <= size && record.valueLength <= size - record.valueStart)
-        out.append(document.text, record.valueStart, record.valueLength);
+    if (record.valueStart() <= size && record.valueLength() <= size - record.valueStart())
+        out.append(document.text, record.valueStart(), record.valueLength());
 }
 
-void appendKey(const JsonDocument& document, std::u16string& out, const JsonNode& record) {
+void appendKey(const JsonDocument& document, std::u16string& out, int32_t node) {
     // Keys are never edited: the same fast path as for strings.
-    if (appendCleanToken(document.text, out, record.keyStart, record.keyLength))
+    const uint32_t keyStart = document.nodes[size_t(node)].keyStart();
+    const uint32_t keyLength = jsonKeyLength(document, node);
+    if (appendCleanToken(document.text, out, keyStart, keyLength))
         return;
-    appendEscaped(out, unescapeJsonString(document, record.keyStart, record.keyLength));
+    appendEscaped(out, unescapeJsonString(document, keyStart, keyLength));
 }
 
 void appendIndent(std::u16string& out, int32_t level) {
@@ -146,24 +148,21 @@ size_t writtenSizeEstimate(const JsonDocument& document, int32_t node, int32_t l
         for (const auto& edit : document.edits)
             size += edit.second.size() + 2;
     }
-    if (record->kind != JsonKind::Array && record->kind != JsonKind::Object)
-        return size + record->valueLength;
-    if (record->firstChild < 0)
+    if (record->kind() != JsonKind::Array && record->kind() != JsonKind::Object)
+        return size + record->valueLength();
+    if (record->childCount() == 0)
         return size + 2;
-    const bool isObject = record->kind == JsonKind::Object;
+    const bool isObject = record->kind() == JsonKind::Object;
     size += pretty ? 3 + size_t(level) * 2 + 1 : 2;
-    for (int32_t child = record->firstChild; child >= 0;) {
-        const JsonNode* childRecord = jsonNodeAt(document, child);
-        if (!childRecord)
-            break;
+    for (int32_t child = jsonFirstChild(document, node); child >= 0;
+         child = jsonNextSibling(document, child)) {
         if (pretty)
             size += size_t(level + 1) * 2 + 3; // indentation, comma, line break
         else
             size += 1; // comma or, for JSON Lines, "\r\n"
         if (isObject)
-            size += childRecord->keyLength + 2;
+            size += jsonKeyLength(document, child) + 2;
         size += writtenSizeEstimate(document, child, level + 1, pretty);
-        child = childRecord->nextSibling;
     }
     return size;
 }
@@ -273,7 +272,7 @@ bool setJsonValue(JsonDocument& document, int32_t node, std::u16string_view newT
     };
     if (!record)
         return refuse(sentence::ReadOnly);
-    switch (record->kind) {
+    switch (record->kind()) {
     case JsonKind::Null:
         if (newText != u"null")
             return refuse(u"USE null");
@@ -307,32 +306,29 @@ void writeJson(const JsonDocument& document, std::u16string& output, int32_t nod
     const JsonNode* record = jsonNodeAt(document, node);
     if (!record)
         return;
-    switch (record->kind) {
+    switch (record->kind()) {
     case JsonKind::String:
         appendStringNode(document, output, node, *record);
         return;
     case JsonKind::Array:
     case JsonKind::Object: {
-        const bool isObject = record->kind == JsonKind::Object;
-        if (record->firstChild < 0) {
+        const bool isObject = record->kind() == JsonKind::Object;
+        if (record->childCount() == 0) {
             output += isObject ? u"{}" : u"[]";
             return;
         }
         output += isObject ? u'{' : u'[';
         if (pretty)
             output += u"\r\n";
-        for (int32_t child = record->firstChild; child >= 0;) {
-            const JsonNode* childRecord = jsonNodeAt(document, child);
-            if (!childRecord)
-                break;
+        for (int32_t child = jsonFirstChild(document, node); child >= 0;) {
             if (pretty)
                 appendIndent(output, level + 1);
             if (isObject) {
-                appendKey(document, output, *childRecord);
+                appendKey(document, output, child);
                 output += pretty ? u": " : u":";
             }
             writeJson(document, output, child, level + 1, pretty);
-            child = childRecord->nextSibling;
+            child = jsonNextSibling(document, child);
             if (child >= 0)
                 output += u',';
             if (pretty)
@@ -366,14 +362,13 @@ std::u16string writeJsonDocument(const JsonDocument& document) {
     if (!root)
         return output;
     // Sized up front: a growing string would copy the whole output near the end.
-    const bool lines = document.jsonLines && root->kind == JsonKind::Array;
+    const bool lines = document.jsonLines && root->kind() == JsonKind::Array;
     output.reserve(writtenSizeEstimate(document, document.root, 0, !lines) +
-                   (lines ? root->childCount : 0)); // "\r\n" between lines, not ","
+                   (lines ? root->childCount() : 0)); // "\r\n" between lines, not ","
     if (lines) {
-        for (int32_t child = root->firstChild; child >= 0;) {
+        for (int32_t child = jsonFirstChild(document, document.root); child >= 0;) {
             writeCompactJson(document, output, child);
-            const JsonNode* childRecord = jsonNodeAt(document, child);
-            child = childRecord ? childRecord->nextSibling : -1;
+            child = jsonNextSibling(document, child);
             if (child >= 0)
                 output += u"\r\n";
         }
@@ -400,13 +395,13 @@ std::u16string writePrettyNode(const JsonDocument& document, int32_t node) {
         return out;
     // Sized up front and written at the member's depth in one pass: a 100 MB subtree is
     // neither copied by a growing string nor indented again by wrapAsMember.
-    const bool member = record->hasKey;
+    const bool member = record->hasKey();
     const int32_t level = member ? 1 : 0;
     size_t size = writtenSizeEstimate(document, node, level, true);
     if (member) {
         for (const auto& edit : document.edits)
             size += edit.second.size() + 2;
-        size += record->keyLength + 10;
+        size += jsonKeyLength(document, node) + 10;
     }
     out.reserve(size);
     if (member) {

@@ -20,7 +20,7 @@ std::u16string jsonNodeAs(const JsonDocument& document, const OutlineRow& row, i
     case 0:
         return writePrettyNode(document, row.node);
     case 1: {
-        const std::u16string name = node.hasKey
+        const std::u16string name = node.hasKey()
                                         ? toXmlName(keyText(document, row.node))
                                         : std::u16string(row.subIndex < 0 ? u"root" : u"item");
         std::u16string out;

@@ -21,11 +21,12 @@ struct JsonTableView::ColumnIndex {
     // The member's key as a view of the text, or of `scratch` when it had escapes.
     std::u16string_view keyOf(const JsonDocument& document, int32_t member) {
         const JsonNode& m = document.nodes[static_cast<size_t>(member)];
-        if (!m.hasKey || m.keyLength < 2) {
+        const uint32_t keyLength = jsonKeyLength(document, member);
+        if (!m.hasKey() || keyLength < 2) {
             return std::u16string_view();
         }
         const std::u16string_view raw =
-            std::u16string_view(document.text).substr(m.keyStart + 1, m.keyLength - 2);
+            std::u16string_view(document.text).substr(m.keyStart() + 1, keyLength - 2);
         if (raw.find(u'\\') == std::u16string_view::npos) {
             return raw;
         }
@@ -44,20 +45,20 @@ JsonTableView::JsonTableView(const JsonDocument* document, int32_t sourceNode,
         return;
     }
     const JsonNode& source = document_->nodes[static_cast<size_t>(sourceNode_)];
-    if (source.kind == JsonKind::Object) {
-        buildMembers(source);
-    } else if (source.kind != JsonKind::Array) {
+    if (source.kind() == JsonKind::Object) {
+        buildMembers();
+    } else if (source.kind() != JsonKind::Array) {
         buildSingleValue();
     } else {
         buildRecords(source, firstRecordOnly);
     }
 }
 
-void JsonTableView::buildMembers(const JsonNode& source) {
-    const auto& nodes = document_->nodes;
+void JsonTableView::buildMembers() {
     mode_ = Members;
     columns_ = {u"Attribute", u"Value"};
-    for (int32_t c = source.firstChild; c >= 0; c = nodes[static_cast<size_t>(c)].nextSibling) {
+    for (int32_t c = jsonFirstChild(*document_, sourceNode_); c >= 0;
+         c = jsonNextSibling(*document_, c)) {
         rowNodes_.push_back(c);
         rowStarts_.push_back(static_cast<uint32_t>(cells_.size()));
         cells_.push_back({1, c});
@@ -74,10 +75,10 @@ void JsonTableView::buildSingleValue() {
 }
 
 void JsonTableView::buildRecords(const JsonNode& source, bool firstRecordOnly) {
-    const auto& nodes = document_->nodes;
     mode_ = Records;
-    rowNodes_.reserve(source.childCount);
-    for (int32_t c = source.firstChild; c >= 0; c = nodes[static_cast<size_t>(c)].nextSibling) {
+    rowNodes_.reserve(source.childCount());
+    for (int32_t c = jsonFirstChild(*document_, sourceNode_); c >= 0;
+         c = jsonNextSibling(*document_, c)) {
         rowNodes_.push_back(c);
     }
     ColumnIndex index;
@@ -93,10 +94,11 @@ void JsonTableView::discoverColumns(ColumnIndex& index, bool firstRecordOnly) {
     const auto& nodes = document_->nodes;
     for (const int32_t element : rowNodes_) {
         const JsonNode& record = nodes[static_cast<size_t>(element)];
-        if (record.kind != JsonKind::Object) {
+        if (record.kind() != JsonKind::Object) {
             continue;
         }
-        for (int32_t m = record.firstChild; m >= 0; m = nodes[static_cast<size_t>(m)].nextSibling) {
+        for (int32_t m = jsonFirstChild(*document_, element); m >= 0;
+             m = jsonNextSibling(*document_, m)) {
             std::u16string_view key = index.keyOf(*document_, m);
             auto found = index.columnOf.find(key);
             if (found == index.columnOf.end()) {
@@ -133,11 +135,12 @@ void JsonTableView::fillRecordCells(ColumnIndex& index) {
         const size_t rowStart = cells_.size();
         rowStarts_.push_back(static_cast<uint32_t>(rowStart));
         const JsonNode& record = nodes[static_cast<size_t>(element)];
-        if (record.kind != JsonKind::Object) {
+        if (record.kind() != JsonKind::Object) {
             continue;
         }
         bool sorted = true;
-        for (int32_t m = record.firstChild; m >= 0; m = nodes[static_cast<size_t>(m)].nextSibling) {
+        for (int32_t m = jsonFirstChild(*document_, element); m >= 0;
+             m = jsonNextSibling(*document_, m)) {
             int32_t column = -1;
             if (met < index.memberColumns.size()) {
                 column = index.memberColumns[met++];
@@ -211,7 +214,7 @@ bool JsonTableView::isEditable(int32_t row, int32_t column) const {
     if (node < 0) {
         return false;
     }
-    const JsonKind kind = document_->nodes[static_cast<size_t>(node)].kind;
+    const JsonKind kind = document_->nodes[static_cast<size_t>(node)].kind();
     return kind != JsonKind::Array && kind != JsonKind::Object;
 }
 

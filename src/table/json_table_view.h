@@ -40,7 +40,7 @@ public:
 private:
     struct ColumnIndex;
     // The steps of construction, one per mode of the table.
-    void buildMembers(const JsonNode& source);
+    void buildMembers();
     void buildSingleValue();
     void buildRecords(const JsonNode& source, bool firstRecordOnly);
     void discoverColumns(ColumnIndex& index, bool firstRecordOnly);

@@ -92,15 +92,13 @@ public:
         if (node < 0 || node >= nodeCount()) {
             return -1;
         }
-        return json_ != nullptr ? json_->nodes[at(node)].parent : xml_->nodes[at(node)].parent;
+        return json_ != nullptr ? json_->nodes[at(node)].parent() : xml_->nodes[at(node)].parent;
     }
     int32_t firstChild(int32_t node) const {
-        return json_ != nullptr ? json_->nodes[at(node)].firstChild
-                                : xml_->nodes[at(node)].firstChild;
+        return json_ != nullptr ? jsonFirstChild(*json_, node) : xml_->nodes[at(node)].firstChild;
     }
     int32_t nextSibling(int32_t node) const {
-        return json_ != nullptr ? json_->nodes[at(node)].nextSibling
-                                : xml_->nodes[at(node)].nextSibling;
+        return json_ != nullptr ? jsonNextSibling(*json_, node) : xml_->nodes[at(node)].nextSibling;
     }
     // The node's attributes are [first, end) of the attribute table; JSON has none.
     int32_t firstAttribute(int32_t node) const {
@@ -117,10 +115,10 @@ public:
         OutlineEntry e;
         if (json_ != nullptr) {
             const JsonNode& n = json_->nodes[at(node)];
-            e.kind = jsonOutlineKind(n.kind);
-            e.isArray = n.kind == JsonKind::Array;
-            e.hasRowsBelow = n.childCount >= 1;
-            e.firstChild = n.firstChild;
+            e.kind = jsonOutlineKind(n.kind());
+            e.isArray = n.kind() == JsonKind::Array;
+            e.hasRowsBelow = n.childCount() >= 1;
+            e.firstChild = jsonFirstChild(*json_, node);
             return e;
         }
         const XmlNode& n = xml_->nodes[at(node)];
@@ -132,12 +130,12 @@ public:
         return e;
     }
     bool isArray(int32_t node) const {
-        return json_ != nullptr && json_->nodes[at(node)].kind == JsonKind::Array;
+        return json_ != nullptr && json_->nodes[at(node)].kind() == JsonKind::Array;
     }
     // Rows would show under the node: JSON children; XML attributes or a child besides text.
     bool hasRowsBelow(int32_t node) const {
         if (json_ != nullptr) {
-            return json_->nodes[at(node)].childCount >= 1;
+            return json_->nodes[at(node)].childCount() >= 1;
         }
         const XmlNode& n = xml_->nodes[at(node)];
         if (n.attributeCount > 0) {
@@ -153,7 +151,7 @@ public:
     // A node that opening a whole subtree opens: a JSON container with children, an XML
     // element.
     bool isBranch(int32_t node) const {
-        return json_ != nullptr ? json_->nodes[at(node)].childCount > 0
+        return json_ != nullptr ? json_->nodes[at(node)].childCount() > 0
                                 : xml_->nodes[at(node)].kind == XmlKind::Element;
     }
     // What the load opens by rule: the root's children (for XML, its elements).
@@ -162,7 +160,7 @@ public:
             return false;
         }
         if (json_ != nullptr) {
-            return json_->nodes[at(node)].parent == root_;
+            return json_->nodes[at(node)].parent() == root_;
         }
         const XmlNode& n = xml_->nodes[at(node)];
         return n.parent == root_ && n.kind == XmlKind::Element;

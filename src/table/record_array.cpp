@@ -14,18 +14,19 @@ RecordArray findRecordArray(const JsonDocument& document) {
     const auto& nodes = document.nodes;
     for (size_t i = 0; i < nodes.size(); ++i) {
         const JsonNode& n = nodes[i];
-        if (n.kind != JsonKind::Array || n.childCount <= static_cast<uint32_t>(best.count)) {
+        if (n.kind() != JsonKind::Array || n.childCount() <= static_cast<uint32_t>(best.count)) {
             continue;
         }
         int32_t objects = 0;
-        for (int32_t c = n.firstChild; c >= 0; c = nodes[static_cast<size_t>(c)].nextSibling) {
-            if (nodes[static_cast<size_t>(c)].kind == JsonKind::Object) {
+        for (int32_t c = jsonFirstChild(document, static_cast<int32_t>(i)); c >= 0;
+             c = jsonNextSibling(document, c)) {
+            if (nodes[static_cast<size_t>(c)].kind() == JsonKind::Object) {
                 ++objects;
             }
         }
         // At least two records that make up at least half of the array; a later array must
         // also hold more records than the one found so far, so the largest array wins.
-        if (objects >= 2 && 2 * static_cast<int64_t>(objects) >= n.childCount &&
+        if (objects >= 2 && 2 * static_cast<int64_t>(objects) >= n.childCount() &&
             objects > best.count) {
             best.node = static_cast<int32_t>(i);
             best.count = objects;

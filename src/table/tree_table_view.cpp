@@ -181,7 +181,7 @@ bool TreeTableView::isEditable(int32_t row, int32_t column) const {
     }
     const OutlineRow& r = rows_[static_cast<size_t>(row)];
     if (json_ != nullptr) {
-        return !isContainer(json_->nodes[static_cast<size_t>(r.node)].kind);
+        return !isContainer(json_->nodes[static_cast<size_t>(r.node)].kind());
     }
     if (r.kind == OutlineKind::Attribute) {
         return true;
@@ -196,7 +196,7 @@ std::u16string TreeTableView::rowLabel(NodeIndex node, int32_t subIndex) const {
         return std::u16string();
     }
     if (json_ != nullptr) {
-        if (json_->nodes[static_cast<size_t>(node)].hasKey) {
+        if (json_->nodes[static_cast<size_t>(node)].hasKey()) {
             return keyText(*json_, node);
         }
         if (subIndex >= 0) {
@@ -218,7 +218,7 @@ std::u16string TreeTableView::rowValue(NodeIndex node, int32_t subIndex) const {
         return std::u16string();
     }
     if (json_ != nullptr) {
-        if (isContainer(json_->nodes[static_cast<size_t>(node)].kind)) {
+        if (isContainer(json_->nodes[static_cast<size_t>(node)].kind())) {
             return std::u16string();
         }
         return collapseBreaks(valueText(*json_, node));
@@ -244,17 +244,17 @@ std::u16string TreeTableView::rowSummary(int32_t row) const {
     const OutlineRow& r = rows_[static_cast<size_t>(row)];
     if (json_ != nullptr) {
         const JsonNode& n = json_->nodes[static_cast<size_t>(r.node)];
-        if (!isContainer(n.kind)) {
+        if (!isContainer(n.kind())) {
             return std::u16string();
         }
-        if (n.childCount == 0) {
-            return n.kind == JsonKind::Array ? u"[ ]" : u"{ }";
+        if (n.childCount() == 0) {
+            return n.kind() == JsonKind::Array ? u"[ ]" : u"{ }";
         }
         std::u16string summary;
-        for (const char c : std::to_string(n.childCount)) {
+        for (const char c : std::to_string(n.childCount())) {
             summary += static_cast<char16_t>(c);
         }
-        summary += n.childCount == 1 ? u" item" : u" items";
+        summary += n.childCount() == 1 ? u" item" : u" items";
         return summary;
     }
     if (r.kind != OutlineKind::Element || r.subIndex >= 0 ||
@@ -589,13 +589,13 @@ std::vector<int32_t> TreeTableView::arrayPositions() const {
         return positions;
     }
     positions.assign(json_->nodes.size(), -1);
-    for (const JsonNode& n : json_->nodes) {
-        if (n.kind != JsonKind::Array) {
+    for (size_t i = 0; i < json_->nodes.size(); ++i) {
+        if (json_->nodes[i].kind() != JsonKind::Array) {
             continue;
         }
         int32_t position = 0;
-        for (int32_t c = n.firstChild; c >= 0;
-             c = json_->nodes[static_cast<size_t>(c)].nextSibling) {
+        for (int32_t c = jsonFirstChild(*json_, static_cast<int32_t>(i)); c >= 0;
+             c = jsonNextSibling(*json_, c)) {
             positions[static_cast<size_t>(c)] = position++;
         }
     }
@@ -624,10 +624,11 @@ std::u16string_view TreeTableView::labelView(int32_t node, int32_t subIndex,
                                              std::u16string& scratch) const {
     if (json_ != nullptr) {
         const JsonNode& n = json_->nodes[static_cast<size_t>(node)];
-        if (n.hasKey) {
-            if (n.keyLength >= 2) {
+        if (n.hasKey()) {
+            const uint32_t keyLength = jsonKeyLength(*json_, node);
+            if (keyLength >= 2) {
                 const std::u16string_view raw =
-                    std::u16string_view(json_->text).substr(n.keyStart + 1, n.keyLength - 2);
+                    std::u16string_view(json_->text).substr(n.keyStart() + 1, keyLength - 2);
                 if (raw.find(u'\\') == std::u16string_view::npos) {
                     return raw;
                 }
@@ -660,17 +661,18 @@ std::u16string_view TreeTableView::valueView(int32_t node, int32_t subIndex,
                                              std::u16string& scratch) const {
     if (json_ != nullptr) {
         const JsonNode& n = json_->nodes[static_cast<size_t>(node)];
-        if (isContainer(n.kind)) {
+        if (isContainer(n.kind())) {
             return std::u16string_view();
         }
         const std::u16string_view text(json_->text);
         const bool edited = !json_->edits.empty() && json_->edits.count(node) != 0;
         if (!edited) {
-            if (n.kind != JsonKind::String) {
-                return collapsedView(text.substr(n.valueStart, n.valueLength), scratch);
+            if (n.kind() != JsonKind::String) {
+                return collapsedView(text.substr(n.valueStart(), n.valueLength()), scratch);
             }
-            if (n.valueLength >= 2) {
-                const std::u16string_view raw = text.substr(n.valueStart + 1, n.valueLength - 2);
+            if (n.valueLength() >= 2) {
+                const std::u16string_view raw =
+                    text.substr(n.valueStart() + 1, n.valueLength() - 2);
                 if (raw.find(u'\\') == std::u16string_view::npos) {
                     return collapsedView(raw, scratch);
                 }
@@ -885,8 +887,8 @@ bool TreeTableView::rowSourceRange(int32_t row, uint32_t& start, uint32_t& end) 
     const OutlineRow& r = rows_[static_cast<size_t>(row)];
     if (json_ != nullptr) {
         const JsonNode& n = json_->nodes[static_cast<size_t>(r.node)];
-        start = n.hasKey ? n.keyStart : n.valueStart;
-        end = n.valueStart + n.valueLength;
+        start = n.hasKey() ? n.keyStart() : n.valueStart();
+        end = n.valueStart() + n.valueLength();
     } else if (r.kind == OutlineKind::Attribute) {
         const XmlAttribute& a = xml_->attributes[static_cast<size_t>(r.subIndex)];
         start = a.nameStart;

@@ -151,8 +151,8 @@ void jsonToXml(const JsonDocument& document, std::u16string& output, int32_t nod
         return;
     }
     const JsonNode& n = document.nodes[static_cast<size_t>(node)];
-    const bool container = n.kind == JsonKind::Array || n.kind == JsonKind::Object;
-    if (n.kind == JsonKind::Null || (container && n.firstChild < 0)) {
+    const bool container = n.kind() == JsonKind::Array || n.kind() == JsonKind::Object;
+    if (n.kind() == JsonKind::Null || (container && n.childCount() == 0)) {
         output += u"<";
         output += elementName;
         output += u"/>";
@@ -164,9 +164,8 @@ void jsonToXml(const JsonDocument& document, std::u16string& output, int32_t nod
     if (container) {
         output += u"\r\n";
         // JSON nesting is bounded by the parser's depth limit, so this recursion is too.
-        for (int32_t c = n.firstChild; c >= 0;
-             c = document.nodes[static_cast<size_t>(c)].nextSibling) {
-            const std::u16string childName = n.kind == JsonKind::Array
+        for (int32_t c = jsonFirstChild(document, node); c >= 0; c = jsonNextSibling(document, c)) {
+            const std::u16string childName = n.kind() == JsonKind::Array
                                                  ? std::u16string(u"item")
                                                  : toXmlName(keyText(document, c));
             jsonToXml(document, output, c, childName, level + 1);

@@ -63,7 +63,7 @@ bool currentRowRange(const ViewerState& state, SourceRange& range) {
             return false;
         }
         const JsonNode& value = state.jsonDocument->nodes[static_cast<size_t>(node)];
-        range = {value.valueStart, value.valueLength};
+        range = {value.valueStart(), value.valueLength()};
         return range.length != 0;
     }
     if (state.csvModel && modelRow >= 0) {

@@ -50,8 +50,8 @@ bool hasChildrenToShow(const ViewerState& state, int32_t node) {
     if (state.jsonDocument) {
         const JsonNode* json = jsonNodeAt(*state.jsonDocument, node);
         return json != nullptr &&
-               (json->kind == JsonKind::Array || json->kind == JsonKind::Object) &&
-               json->childCount > 0;
+               (json->kind() == JsonKind::Array || json->kind() == JsonKind::Object) &&
+               json->childCount() > 0;
     }
     return false;
 }
@@ -64,7 +64,7 @@ int32_t parentNode(const ViewerState& state, int32_t node) {
                    : -1;
     }
     const JsonNode* json = state.jsonDocument ? jsonNodeAt(*state.jsonDocument, node) : nullptr;
-    return json != nullptr ? json->parent : -1;
+    return json != nullptr ? json->parent() : -1;
 }
 
 void insertJsonChildren(ViewerState& state, HTREEITEM item, int32_t node) {
@@ -73,10 +73,10 @@ void insertJsonChildren(ViewerState& state, HTREEITEM item, int32_t node) {
     if (parent == nullptr) {
         return;
     }
-    const bool array = parent->kind == JsonKind::Array;
+    const bool array = parent->kind() == JsonKind::Array;
     int64_t position = 0;
-    for (int32_t child = parent->firstChild; child >= 0;
-         child = document.nodes[static_cast<size_t>(child)].nextSibling) {
+    for (int32_t child = jsonFirstChild(document, node); child >= 0;
+         child = jsonNextSibling(document, child)) {
         const std::u16string text =
             array ? u"[" + decimalText(position) + u"]" : keyText(document, child);
         insertTreeItem(state, item, child, text);

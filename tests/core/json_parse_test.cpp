@@ -21,21 +21,22 @@ using test::u8;
 // their source text, with the links checked on the way.
 std::string describe(const JsonDocument& doc, int32_t node) {
     const JsonNode& n = doc.nodes[size_t(node)];
-    if (n.kind != JsonKind::Array && n.kind != JsonKind::Object)
+    if (n.kind() != JsonKind::Array && n.kind() != JsonKind::Object)
         return u8(scalarText(doc, node));
-    const bool isObject = n.kind == JsonKind::Object;
+    const bool isObject = n.kind() == JsonKind::Object;
     std::string out = isObject ? "{" : "[";
     uint32_t count = 0;
-    for (int32_t child = n.firstChild; child >= 0; child = doc.nodes[size_t(child)].nextSibling) {
-        EXPECT_EQ(doc.nodes[size_t(child)].parent, node);
-        EXPECT_EQ(doc.nodes[size_t(child)].hasKey != 0, isObject);
+    for (int32_t child = jsonFirstChild(doc, node); child >= 0;
+         child = jsonNextSibling(doc, child)) {
+        EXPECT_EQ(doc.nodes[size_t(child)].parent(), node);
+        EXPECT_EQ(doc.nodes[size_t(child)].hasKey() != 0, isObject);
         if (count++ > 0)
             out += ",";
         if (isObject)
             out += u8(keyText(doc, child)) + "=";
         out += describe(doc, child);
     }
-    EXPECT_EQ(count, n.childCount);
+    EXPECT_EQ(count, n.childCount());
     return out + (isObject ? "}" : "]");
 }
 
@@ -115,22 +116,23 @@ TEST(JsonParse, RangesAndOrder) {
     ASSERT_EQ(doc.nodes.size(), 5u);
     EXPECT_EQ(doc.root, 0);
     const JsonNode& root = doc.nodes[0];
-    EXPECT_EQ(root.valueStart, 1u);
-    EXPECT_EQ(doc.text.substr(root.valueStart, root.valueLength).back(), u'}');
-    EXPECT_EQ(root.parent, -1);
-    EXPECT_FALSE(root.hasKey);
+    EXPECT_EQ(root.valueStart(), 1u);
+    EXPECT_EQ(doc.text.substr(root.valueStart(), root.valueLength()).back(), u'}');
+    EXPECT_EQ(root.parent(), -1);
+    EXPECT_FALSE(root.hasKey());
     const JsonNode& array = doc.nodes[1];
-    EXPECT_EQ(doc.text.substr(array.keyStart, array.keyLength), u"\"k\\n\"");
-    EXPECT_EQ(doc.text.substr(array.valueStart, array.valueLength), u"[ \"v\" , 1.50 ]");
+    EXPECT_EQ(doc.text.substr(array.keyStart(), jsonKeyLength(doc, 1)), u"\"k\\n\"");
+    EXPECT_EQ(doc.text.substr(array.valueStart(), array.valueLength()), u"[ \"v\" , 1.50 ]");
     EXPECT_EQ(keyText(doc, 1), u"k\n");
-    EXPECT_EQ(doc.text.substr(doc.nodes[2].valueStart, doc.nodes[2].valueLength), u"\"v\"");
-    EXPECT_FALSE(doc.nodes[2].hasKey);
-    EXPECT_EQ(doc.nodes[2].keyStart, 0u);
-    EXPECT_EQ(doc.nodes[2].keyLength, 0u);
+    EXPECT_EQ(doc.text.substr(doc.nodes[2].valueStart(), doc.nodes[2].valueLength()), u"\"v\"");
+    EXPECT_FALSE(doc.nodes[2].hasKey());
+    EXPECT_EQ(doc.nodes[2].keyStart(), 0u);
+    EXPECT_EQ(jsonKeyLength(doc, 2), 0u);
     EXPECT_EQ(scalarText(doc, 3), u"1.50");
-    EXPECT_EQ(doc.nodes[4].firstChild, -1);
-    EXPECT_EQ(doc.nodes[1].nextSibling, 4);
-    EXPECT_EQ(doc.nodes[4].nextSibling, -1);
+    EXPECT_EQ(jsonFirstChild(doc, 4), -1);
+    EXPECT_EQ(jsonFirstChild(doc, 1), 2);
+    EXPECT_EQ(jsonNextSibling(doc, 1), 4);
+    EXPECT_EQ(jsonNextSibling(doc, 4), -1);
 }
 
 TEST(JsonParse, DepthLimit) {
@@ -203,14 +205,14 @@ TEST(JsonParse, ChunkRecovery) {
     EXPECT_TRUE(many.malformed);
     EXPECT_FALSE(many.jsonLines);
     EXPECT_EQ(many.root, 0);
-    EXPECT_EQ(many.nodes[0].valueStart, 0u);
-    EXPECT_EQ(many.nodes[0].valueLength, 0u);
+    EXPECT_EQ(many.nodes[0].valueStart(), 0u);
+    EXPECT_EQ(many.nodes[0].valueLength(), 0u);
 
     const JsonDocument one = parsed("x {\"a\":1} y", false, 1);
     EXPECT_TRUE(one.malformed);
     EXPECT_EQ(one.root, 1);
-    EXPECT_EQ(one.nodes[1].parent, -1);
-    EXPECT_EQ(one.nodes[0].kind, JsonKind::Array); // kept, but unreachable
+    EXPECT_EQ(one.nodes[1].parent(), -1);
+    EXPECT_EQ(one.nodes[0].kind(), JsonKind::Array); // kept, but unreachable
 
     const JsonDocument valid = parsed("[1]", false, 1);
     EXPECT_FALSE(valid.malformed);
@@ -239,8 +241,8 @@ TEST(JsonParse, JsonLines) {
     EXPECT_TRUE(doc.jsonLines);
     EXPECT_FALSE(doc.malformed);
     EXPECT_EQ(doc.root, 0);
-    EXPECT_EQ(doc.nodes[0].parent, -1);
-    EXPECT_EQ(doc.nodes[1].parent, 0);
+    EXPECT_EQ(doc.nodes[0].parent(), -1);
+    EXPECT_EQ(doc.nodes[1].parent(), 0);
 }
 
 bool sameNodes(const JsonDocument& a, const JsonDocument& b) {
@@ -249,11 +251,7 @@ bool sameNodes(const JsonDocument& a, const JsonDocument& b) {
     for (size_t i = 0; i < a.nodes.size(); ++i) {
         const JsonNode& x = a.nodes[i];
         const JsonNode& y = b.nodes[i];
-        if (x.kind != y.kind || x.hasKey != y.hasKey || x.keyStart != y.keyStart ||
-            x.keyLength != y.keyLength || x.valueStart != y.valueStart ||
-            x.valueLength != y.valueLength || x.parent != y.parent ||
-            x.firstChild != y.firstChild || x.nextSibling != y.nextSibling ||
-            x.childCount != y.childCount)
+        if (x != y)
             return false;
     }
     return true;
@@ -317,14 +315,14 @@ TEST(JsonParse, TableOutgrowsItsEstimateAndReusesDroppedNodes) {
     sparse += "]";
     JsonDocument doc = parsed(sparse);
     ASSERT_EQ(doc.nodes.size(), 100002u);
-    EXPECT_EQ(doc.nodes[0].childCount, 100001u);
-    EXPECT_EQ(doc.nodes[100000].nextSibling, 100001);
+    EXPECT_EQ(doc.nodes[0].childCount(), 100001u);
+    EXPECT_EQ(jsonNextSibling(doc, 100000), 100001);
     const JsonNode& last = doc.nodes[100001];
-    EXPECT_EQ(last.kind, JsonKind::Number);
-    EXPECT_EQ(last.parent, 0);
-    EXPECT_EQ(last.nextSibling, -1);
-    EXPECT_EQ(last.firstChild, -1);
-    EXPECT_EQ(last.valueStart, uint32_t(sparse.size() - 2));
+    EXPECT_EQ(last.kind(), JsonKind::Number);
+    EXPECT_EQ(last.parent(), 0);
+    EXPECT_EQ(jsonNextSibling(doc, 100001), -1);
+    EXPECT_EQ(jsonFirstChild(doc, 100001), -1);
+    EXPECT_EQ(last.valueStart(), uint32_t(sparse.size() - 2));
 
     std::string chunks;
     std::string expected = "[";

@@ -107,7 +107,7 @@ TEST(JsonTableViewTest, EditableCellsAndNodes) {
     EXPECT_FALSE(table.isEditable(2, 0)); // missing
     EXPECT_EQ(table.cellText(2, 0), u"-");
     EXPECT_TRUE(table.isEditable(2, 1));
-    EXPECT_EQ(table.rowNode(1), records.document.nodes[0].firstChild);
+    EXPECT_EQ(table.rowNode(1), jsonFirstChild(records.document, 0));
     EXPECT_EQ(table.rowNode(0), -1);
 }
 

@@ -176,7 +176,7 @@ TEST(JsonWrite, PrettyNodeIsTheWrappedMember) {
     for (int32_t node = 0; node < static_cast<int32_t>(doc.nodes.size()); ++node) {
         SCOPED_TRACE(node);
         const std::u16string value = pretty(doc, node);
-        EXPECT_EQ(writePrettyNode(doc, node), doc.nodes[static_cast<size_t>(node)].hasKey
+        EXPECT_EQ(writePrettyNode(doc, node), doc.nodes[static_cast<size_t>(node)].hasKey()
                                                   ? wrapAsMember(keyText(doc, node), value)
                                                   : value);
     }
@@ -193,7 +193,7 @@ TEST(JsonWrite, WrittenTextParsesToTheSameTree) {
         const JsonDocument second = parsed(u8(writeJsonDocument(first)));
         ASSERT_EQ(first.nodes.size(), second.nodes.size());
         for (int32_t i = 0; i < int32_t(first.nodes.size()); ++i) {
-            EXPECT_EQ(first.nodes[size_t(i)].kind, second.nodes[size_t(i)].kind);
+            EXPECT_EQ(first.nodes[size_t(i)].kind(), second.nodes[size_t(i)].kind());
             EXPECT_EQ(keyText(first, i), keyText(second, i));
             EXPECT_EQ(valueText(first, i), valueText(second, i));
         }

@@ -52,9 +52,9 @@ void expectSameTree(const JsonDocument& a, const JsonDocument& b, const std::str
     for (int32_t i = 0; i < int32_t(a.nodes.size()); ++i) {
         const JsonNode& x = a.nodes[size_t(i)];
         const JsonNode& y = b.nodes[size_t(i)];
-        ASSERT_EQ(x.kind, y.kind) << name << " node " << i;
-        ASSERT_EQ(x.parent, y.parent) << name << " node " << i;
-        ASSERT_EQ(x.childCount, y.childCount) << name << " node " << i;
+        ASSERT_EQ(x.kind(), y.kind()) << name << " node " << i;
+        ASSERT_EQ(x.parent(), y.parent()) << name << " node " << i;
+        ASSERT_EQ(x.childCount(), y.childCount()) << name << " node " << i;
         ASSERT_EQ(keyText(a, i), keyText(b, i)) << name << " node " << i;
         ASSERT_EQ(valueText(a, i), valueText(b, i)) << name << " node " << i;
     }

@@ -52,7 +52,7 @@ int64_t expectedRows(const JsonDocument& doc) {
         const int32_t node = stack.back();
         stack.pop_back();
         ++rows;
-        for (int32_t c = doc.nodes[node].firstChild; c >= 0; c = doc.nodes[c].nextSibling) {
+        for (int32_t c = jsonFirstChild(doc, node); c >= 0; c = jsonNextSibling(doc, c)) {
             stack.push_back(c);
         }
     }
@@ -146,13 +146,13 @@ TEST(OutlineCorpusTest, JsonFiles) {
         readCells(atRoot, 2000);
         if (records.node >= 0) {
             const JsonTableView table(doc.get(), records.node, u"N/A", false);
-            EXPECT_EQ(table.rowCount(), doc->nodes[records.node].childCount + 1) << name;
+            EXPECT_EQ(table.rowCount(), doc->nodes[records.node].childCount() + 1) << name;
             readCells(table, 2000);
         }
         // The record tables of the first containers, as the tree pane would show them.
         int tables = 0;
         for (size_t i = 0; i < doc->nodes.size() && tables < 200; ++i) {
-            if (doc->nodes[i].childCount > 0) {
+            if (doc->nodes[i].childCount() > 0) {
                 const JsonTableView table(doc.get(), static_cast<int32_t>(i), u"", true);
                 readCells(table, 100);
                 ++tables;
