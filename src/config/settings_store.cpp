@@ -22,6 +22,8 @@ public:
     int64_t pluginIniTime = -1;
     int64_t hostIniTime = -1;
     bool loaded = false;
+    int readScopes = 0;          // SettingsReadScope objects alive
+    bool checkedInScope = false; // the file times were read since the outermost scope began
 
     void refresh();
     const std::u16string* find(std::u16string_view key);
@@ -113,6 +115,10 @@ bool parseSettingNumber(std::u16string_view text, int64_t& value) {
 }
 
 void SettingsStore::refresh() {
+    if (loaded && readScopes > 0 && checkedInScope) {
+        return;
+    }
+    checkedInScope = readScopes > 0;
     const int64_t pluginTime = platform::lastWriteTime(pluginIniPath);
     const int64_t hostTime = platform::lastWriteTime(hostIniPath);
     if (loaded && pluginTime == pluginIniTime && hostTime == hostIniTime) {
@@ -195,6 +201,17 @@ const std::u16string* SettingsStore::find(std::u16string_view key) {
 SettingsStore& settingsStore() {
     static SettingsStore store;
     return store;
+}
+
+SettingsReadScope::SettingsReadScope() {
+    SettingsStore& store = settingsStore();
+    if (store.readScopes++ == 0) {
+        store.checkedInScope = false;
+    }
+}
+
+SettingsReadScope::~SettingsReadScope() {
+    --settingsStore().readScopes;
 }
 
 void setPluginIniPath(std::u16string_view path) {
@@ -284,6 +301,7 @@ void detail::resetSettingsStore() {
     store.pluginIniTime = -1;
     store.hostIniTime = -1;
     store.loaded = false;
+    store.checkedInScope = false;
 }
 
 } // namespace mv

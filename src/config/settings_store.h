@@ -16,6 +16,18 @@ void setPluginIniPath(std::u16string_view path);
 // Only the first non-empty host INI path is kept.
 void setHostIniPath(std::u16string_view path);
 
+// While one of these is alive, the store looks at the INI files' last-write times once, at the
+// first read: a host call or a message that reads dozens of keys costs two file-system calls,
+// not two per key. A write through setSetting* is seen at once all the same; a change another
+// program makes shows from the next call on.
+class SettingsReadScope {
+public:
+    SettingsReadScope();
+    ~SettingsReadScope();
+    SettingsReadScope(const SettingsReadScope&) = delete;
+    SettingsReadScope& operator=(const SettingsReadScope&) = delete;
+};
+
 std::u16string getSettingString(std::u16string_view key, std::u16string_view defaultValue);
 // A signed 32-bit decimal number, or the default when the value is empty or not a number.
 int32_t getSettingInt(std::u16string_view key, int32_t defaultValue);

@@ -32,6 +32,7 @@ std::u16string fromWide(const wchar_t* text) {
 }
 
 HWND loadViewer(HWND parent, const std::u16string& path, int showFlags) {
+    const mv::SettingsReadScope settings;
     mv::setPluginIniPath(mv::pluginIniPathFromModule());
     mv::writeTemplateIfMissing();
     return mv::createViewer(parent, path, showFlags);
@@ -64,6 +65,7 @@ void __stdcall ListCloseWindow(HWND listWin) {
         if (!IsWindow(listWin)) {
             return;
         }
+        const mv::SettingsReadScope settings;
         mv::ViewerState* state = mv::viewerFromWindow(listWin);
         if (state == nullptr || mv::askSaveChanges(*state, u"closing")) {
             DestroyWindow(listWin);
@@ -93,6 +95,7 @@ int __stdcall ListSearchText(HWND listWin, char* searchString, int searchParamet
 namespace {
 
 int searchViewer(HWND viewer, const std::u16string& text, int flags) {
+    const mv::SettingsReadScope settings;
     return mv::findText(viewer, text, static_cast<uint32_t>(flags));
 }
 

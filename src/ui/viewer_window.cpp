@@ -534,6 +534,7 @@ LRESULT CALLBACK viewerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return DefWindowProcW(window, message, wParam, lParam);
     }
     try {
+        const SettingsReadScope settings;
         return dispatchViewerMessage(*state, message, wParam, lParam);
     } catch (...) {
         // Nothing may unwind into user32; the message counts as handled.

@@ -166,6 +166,39 @@ TEST_F(SettingsStoreTest, ChangedFilesAreSeenAtTheNextLookup) {
     EXPECT_EQ(mv::getSettingInt(u"font-size", 16), 14);
 }
 
+TEST_F(SettingsStoreTest, AReadScopeLooksAtTheFilesOnceAndSeesItsOwnWrites) {
+    const std::u16string path = pluginIni("[mirovel]\nfont-size=12\n");
+    {
+        const mv::SettingsReadScope scope;
+        EXPECT_EQ(mv::getSettingInt(u"font-size", 16), 12);
+        const int64_t before = mv::platform::lastWriteTime(path);
+        for (int i = 0; i < 200 && mv::platform::lastWriteTime(path) == before; ++i) {
+            ASSERT_TRUE(mv::test::writeBytes(path, "[mirovel]\nfont-size=14\n"));
+        }
+        // Another program's change waits for the next call; an inner scope changes nothing.
+        EXPECT_EQ(mv::getSettingInt(u"font-size", 16), 12);
+        {
+            const mv::SettingsReadScope inner;
+            EXPECT_EQ(mv::getSettingInt(u"font-size", 16), 12);
+        }
+        EXPECT_EQ(mv::getSettingInt(u"font-size", 16), 12);
+    }
+    EXPECT_EQ(mv::getSettingInt(u"font-size", 16), 14);
+    {
+        const mv::SettingsReadScope scope;
+        EXPECT_EQ(value(u"theme"), "<default>");
+        mv::setSettingString(u"theme", u"Dark");
+        EXPECT_EQ(value(u"theme"), "Dark");
+        EXPECT_EQ(mv::getSettingInt(u"font-size", 16), 14);
+    }
+    // Path changes inside a scope are seen at once, as outside one.
+    const mv::SettingsReadScope scope;
+    const std::u16string other = dir.file(u"other.ini");
+    ASSERT_TRUE(mv::test::writeBytes(other, "[mirovel]\nfont-size=9\n"));
+    mv::setPluginIniPath(other);
+    EXPECT_EQ(mv::getSettingInt(u"font-size", 16), 9);
+}
+
 TEST_F(SettingsStoreTest, WritesGoToThePluginFileThenTheHostFile) {
     const std::u16string host = dir.file(u"wincmd.ini");
     ASSERT_TRUE(mv::test::writeBytes(host, "[mirovel]\r\nfont=Host\r\n"));
