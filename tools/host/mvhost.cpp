@@ -46,6 +46,9 @@ constexpr UINT PollMs = 50;
 constexpr int GridId = 1001;
 constexpr int StatusBarId = 1002;
 constexpr int LoadingLabelId = 1003;
+constexpr int kTabStripId = 1005;
+constexpr int kSourceViewId = 1006;
+constexpr int ValuePaneId = 1007;
 // Time left for the first paint after the load before the screenshot is taken.
 constexpr int SettlePolls = 8;
 // A load that has not completed after this many polls (60 s) ends a screenshot run.
@@ -701,43 +704,55 @@ int runOpenBench(Host& host, const std::wstring& file) {
     return 0;
 }
 
+void registerBareClass(const wchar_t* name, UINT style, const wchar_t* cursor) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.style = style;
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hCursor = LoadCursorW(nullptr, cursor);
+    windowClass.lpszClassName = name;
+    RegisterClassExW(&windowClass);
+}
+
 // What the window system alone costs for the viewer's windows: a child of the host with the
-// same classes and styles of children as ListLoadW creates, destroyed again.
+// children ListLoadW creates for a delimited file, of the same classes (our own two as plain
+// classes of the same class styles), styles, IDs, texts and sizes, shown, then destroyed again.
 double bareControlsMs() {
     static bool registered = false;
     if (!registered) {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = DefWindowProcW;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"MirovelBareViewer";
-        RegisterClassExW(&windowClass);
+        registerBareClass(L"MirovelBareViewer", 0, IDC_ARROW);
+        registerBareClass(L"MirovelBareSourceView", CS_DBLCLKS, IDC_IBEAM);
         registered = true;
     }
     const LARGE_INTEGER start = nowTicks();
     RECT client{};
     GetClientRect(g_host.window, &client);
     HWND viewer = CreateWindowExW(WS_EX_CONTROLPARENT | WS_EX_NOPARENTNOTIFY, L"MirovelBareViewer",
-                                  L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, client.right,
+                                  L"mirovel", WS_CHILD | WS_CLIPCHILDREN, 0, 0, client.right,
                                   client.bottom, g_host.window, nullptr, nullptr, nullptr);
-    auto child = [viewer](const wchar_t* className, DWORD style) {
-        return CreateWindowExW(0, className, L"", WS_CHILD | style, 0, 0, 100, 100, viewer, nullptr,
-                               nullptr, nullptr);
+    auto child = [viewer](const wchar_t* className, const wchar_t* text, DWORD style, int id,
+                          int height) {
+        return CreateWindowExW(0, className, text, WS_CHILD | style, 0, 0, 100, height, viewer,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
     };
-    child(L"STATIC", WS_VISIBLE | SS_CENTER | SS_CENTERIMAGE);
-    HWND grid = child(WC_LISTVIEWW, WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_OWNERDATA);
+    child(L"STATIC", L"Loading...", WS_VISIBLE | SS_CENTER | SS_CENTERIMAGE, LoadingLabelId, 100);
+    HWND grid = child(WC_LISTVIEWW, L"",
+                      WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_OWNERDATA, GridId, 100);
     ListView_SetExtendedListViewStyle(grid, LVS_EX_DOUBLEBUFFER | LVS_EX_FULLROWSELECT |
                                                 LVS_EX_GRIDLINES);
     HWND tabs =
-        child(WC_TABCONTROLW, WS_TABSTOP | TCS_FOCUSNEVER | TCS_OWNERDRAWFIXED | TCS_FIXEDWIDTH);
+        child(WC_TABCONTROLW, L"",
+              WS_TABSTOP | TCS_FOCUSNEVER | TCS_OWNERDRAWFIXED | TCS_FIXEDWIDTH, kTabStripId, 24);
     TCITEMW item{};
     item.mask = TCIF_TEXT;
     item.pszText = const_cast<wchar_t*>(L"Data");
     TabCtrl_InsertItem(tabs, 0, &item);
     item.pszText = const_cast<wchar_t*>(L"Source");
     TabCtrl_InsertItem(tabs, 1, &item);
-    child(L"Edit", WS_VSCROLL | ES_MULTILINE | ES_READONLY);
-    CreateStatusWindowW(WS_CHILD | WS_VISIBLE, L"", viewer, 1002);
+    child(L"Edit", L"", WS_VSCROLL | ES_MULTILINE | ES_READONLY, ValuePaneId, 60);
+    child(L"MirovelBareSourceView", L"", WS_VSCROLL | WS_HSCROLL | WS_TABSTOP, kSourceViewId, 100);
+    CreateStatusWindowW(WS_CHILD | WS_VISIBLE, L"", viewer, StatusBarId);
     ShowWindow(viewer, SW_SHOW);
     const double ms = elapsedMs(start);
     DestroyWindow(viewer);
@@ -754,15 +769,16 @@ int runBench(Host& host, const std::wstring& file) {
     for (int run = 0; run < host.options.benchRuns; ++run) {
         std::u16string error;
         const LARGE_INTEGER loaderStart = nowTicks();
-        {
-            auto model = mv::loadCsvDocument(path, mv::loadSizeLimit(), mv::CsvOptions{},
-                                             mv::DecodeOptions{}, error);
-            if (!model) {
-                printLine(L"mvhost: the file could not be loaded by the CSV loader");
-                return 1;
-            }
-        }
+        auto model = mv::loadCsvDocument(path, mv::loadSizeLimit(), mv::CsvOptions{},
+                                         mv::DecodeOptions{}, error);
+        // Up to the loaded model, as the viewer's figure runs up to its painted grid: neither
+        // counts freeing the document.
         bestLoader = std::min(bestLoader, elapsedMs(loaderStart));
+        if (!model) {
+            printLine(L"mvhost: the file could not be loaded by the CSV loader");
+            return 1;
+        }
+        model.reset();
 
         double listLoad = 0;
         const double viewer = openOnceMs(host, file, &listLoad);
@@ -788,9 +804,6 @@ int runBench(Host& host, const std::wstring& file) {
     printLine(line);
     return 0;
 }
-
-constexpr int kTabStripId = 1005;
-constexpr int kSourceViewId = 1006;
 
 // Paints the window's invalid parts now; the milliseconds it took.
 double paintNow(HWND window) {
