@@ -31,7 +31,8 @@ void fillRect(HDC dc, const RECT& rect, COLORREF color) {
 }
 
 bool rowSelected(const ViewerState& state, int32_t row) {
-    return (ListView_GetItemState(state.grid, row, LVIS_SELECTED) & LVIS_SELECTED) != 0;
+    return (state.askGrid(LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_SELECTED) &
+            LVIS_SELECTED) != 0;
 }
 
 COLORREF bandColor(const ViewerState& state, int32_t row) {
@@ -42,11 +43,11 @@ COLORREF bandColor(const ViewerState& state, int32_t row) {
 RECT firstColumnRect(const ViewerState& state, int32_t row, const RECT& fallback) {
     RECT rect{};
     rect.left = LVIR_BOUNDS;
-    if (!SendMessageW(state.grid, LVM_GETITEMRECT, static_cast<WPARAM>(row),
-                      reinterpret_cast<LPARAM>(&rect))) {
+    if (!state.askGrid(LVM_GETITEMRECT, static_cast<WPARAM>(row),
+                       reinterpret_cast<LPARAM>(&rect))) {
         rect = fallback;
     }
-    rect.right = rect.left + gridColumnWidth(state, 0);
+    rect.right = rect.left + static_cast<int>(state.askGrid(LVM_GETCOLUMNWIDTH, 0, 0));
     return rect;
 }
 
@@ -86,11 +87,11 @@ LRESULT drawAlignedNumber(ViewerState& state, NMLVCUSTOMDRAW& draw, int32_t row,
     RECT cell{};
     cell.top = column;
     cell.left = LVIR_BOUNDS;
-    if (!SendMessageW(state.grid, LVM_GETSUBITEMRECT, static_cast<WPARAM>(row),
-                      reinterpret_cast<LPARAM>(&cell))) {
+    if (!state.askGrid(LVM_GETSUBITEMRECT, static_cast<WPARAM>(row),
+                       reinterpret_cast<LPARAM>(&cell))) {
         cell = firstColumnRect(state, row, draw.nmcd.rc);
     } else if (column == 0) {
-        cell.right = cell.left + gridColumnWidth(state, 0);
+        cell.right = cell.left + static_cast<int>(state.askGrid(LVM_GETCOLUMNWIDTH, 0, 0));
     }
     fillRect(dc, cell, backColor);
 
@@ -118,7 +119,7 @@ LRESULT drawAlignedNumber(ViewerState& state, NMLVCUSTOMDRAW& draw, int32_t row,
     RestoreDC(dc, saved);
 
     if (state.ownGridLines ||
-        (ListView_GetExtendedListViewStyle(state.grid) & LVS_EX_GRIDLINES) != 0) {
+        (state.askGrid(LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_GRIDLINES) != 0) {
         drawEdgeLines(state, dc, cell);
     }
     return CDRF_SKIPDEFAULT;

@@ -36,4 +36,9 @@ int32_t ViewerState::gridColumnCount() const {
     return firstDataColumn() + model->columnCount();
 }
 
+LRESULT ViewerState::askGrid(UINT message, WPARAM wParam, LPARAM lParam) const {
+    return gridProc != nullptr ? CallWindowProcW(gridProc, grid, message, wParam, lParam)
+                               : SendMessageW(grid, message, wParam, lParam);
+}
+
 } // namespace mv

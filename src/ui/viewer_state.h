@@ -166,6 +166,10 @@ struct ViewerState {
     // A dark theme's table: the grid draws its lines itself, in the theme's colours, since the
     // list view's own are drawn in the system's light face colour.
     bool ownGridLines = false;
+    // The grid's own window procedure, taken before it is subclassed. What the drawing asks
+    // for every cell goes straight to it (askGrid): under Wine a message through a subclass
+    // costs a round trip to the server, which added up to half of a first paint.
+    WNDPROC gridProc = nullptr;
     // How far the header's painting and mouse input are shifted, once the grid is scrolled
     // beyond where a window can be placed (wide_header.cpp); 0 otherwise.
     int32_t headerShift = 0;
@@ -188,6 +192,9 @@ struct ViewerState {
     // firstDataColumn plus the active model's column count (without a rowView, only the former).
     int32_t gridColumnCount() const;
     int32_t modelColumn(int32_t gridColumn) const { return gridColumn - firstDataColumn(); }
+    // Only for the questions (LVM_GET*) that the grid's subclass passes on as they come: the
+    // list view's own answer, without the subclass chain.
+    LRESULT askGrid(UINT message, WPARAM wParam, LPARAM lParam) const;
 };
 
 // The record of a viewer window, or null while the user data is not (or no longer) set.

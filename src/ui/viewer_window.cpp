@@ -145,6 +145,7 @@ void finishCreation(ViewerState& state) {
     }
     createFonts(state);
     if (isWindow(state.grid)) {
+        state.gridProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(state.grid, GWLP_WNDPROC));
         SetWindowSubclass(state.grid, gridSubclassProc, VIEWER_SUBCLASS_ID,
                           reinterpret_cast<DWORD_PTR>(&state));
     }
@@ -637,6 +638,7 @@ LRESULT CALLBACK gridSubclassProc(HWND window, UINT message, WPARAM wParam, LPAR
     }
     auto* state = reinterpret_cast<ViewerState*>(reference);
     try {
+        const SettingsReadScope settings;
         return gridMessage(*state, window, message, wParam, lParam);
     } catch (...) {
         return 0;
