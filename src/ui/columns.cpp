@@ -30,6 +30,15 @@ constexpr int DefaultColumnWidth = 140;
 constexpr int ColumnPad = 24;
 constexpr int LineNumberPad = 12;
 constexpr int OutlineIndent = 16;
+// Columns inserted at once: those within this many grid widths from the left edge. The rest
+// are appended after the first paint; inserting a column costs the list view and its header
+// time that grows with the columns already there (seconds for ten thousand under Wine).
+constexpr int FirstScreens = 2;
+// Fewer columns than this beyond the first screens are inserted at once all the same.
+constexpr int32_t MinDueColumns = 32;
+// A timer tick appends columns for about this long, and at least MinAppendBatch of them.
+constexpr double AppendSliceMs = 8.0;
+constexpr int32_t MinAppendBatch = 16;
 
 int32_t sampleCountFor(const ViewerState& state) {
     return detail::columnSampleCount(state.rowView->visibleRowCount(),
@@ -206,22 +215,25 @@ void measureColumns(ViewerState& state, std::vector<int32_t>& widths) {
     }
 }
 
-// Redrawing of a control off for a scope; it comes back on, and the control is repainted,
-// however the scope ends.
+// Redrawing of a control off for a scope; it comes back on, and unless told otherwise the
+// control is repainted, however the scope ends.
 class RedrawOff {
 public:
-    explicit RedrawOff(HWND window) : window_(window) {
+    explicit RedrawOff(HWND window, bool repaint = true) : window_(window), repaint_(repaint) {
         SendMessageW(window_, WM_SETREDRAW, FALSE, 0);
     }
     RedrawOff(const RedrawOff&) = delete;
     RedrawOff& operator=(const RedrawOff&) = delete;
     ~RedrawOff() {
         SendMessageW(window_, WM_SETREDRAW, TRUE, 0);
-        InvalidateRect(window_, nullptr, TRUE);
+        if (repaint_) {
+            InvalidateRect(window_, nullptr, TRUE);
+        }
     }
 
 private:
     HWND window_;
+    bool repaint_;
 };
 
 void setItemCount(ViewerState& state, DWORD flags) {
@@ -229,7 +241,169 @@ void setItemCount(ViewerState& state, DWORD flags) {
     SendMessageW(state.grid, LVM_SETITEMCOUNT, static_cast<WPARAM>(rows), flags);
 }
 
+// Appends grid columns [from, to) with their measured widths; a column that is the sort's
+// gets its arrow as it goes in.
+void insertColumns(ViewerState& state, int32_t from, int32_t to,
+                   const std::vector<int32_t>& widths) {
+    const int32_t sortColumn = state.rowView ? state.rowView->sortColumn() : -1;
+    const int32_t direction = state.rowView ? state.rowView->sortDirection() : 0;
+    for (int32_t column = from; column < to; ++column) {
+        std::u16string title = gridColumnTitle(state, column);
+        LVCOLUMNW item{};
+        item.mask = LVCF_FMT | LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+        item.fmt = LVCFMT_LEFT;
+        item.pszText = wide(title.data());
+        item.cx = static_cast<size_t>(column) < widths.size()
+                      ? widths[static_cast<size_t>(column)]
+                      : scalePx(DefaultColumnWidth, state.dpi);
+        item.iSubItem = column;
+        state.askGrid(LVM_INSERTCOLUMNW, static_cast<WPARAM>(column),
+                      reinterpret_cast<LPARAM>(&item));
+        if (direction != 0 && sortColumn >= 0 && state.modelColumn(column) == sortColumn &&
+            isWindow(state.header)) {
+            HDITEMW header{};
+            header.mask = HDI_FORMAT;
+            if (Header_GetItem(state.header, column, &header)) {
+                header.fmt |= direction > 0 ? HDF_SORTUP : HDF_SORTDOWN;
+                Header_SetItem(state.header, column, &header);
+            }
+        }
+    }
+}
+
+void deleteAllColumns(ViewerState& state) {
+    // From the last: the list view moves every column after a deleted one, so deleting from
+    // the first would take time in the square of the columns.
+    if (isWindow(state.header)) {
+        for (int count = Header_GetItemCount(state.header); count > 0; --count) {
+            if (!state.askGrid(LVM_DELETECOLUMN, static_cast<WPARAM>(count - 1), 0)) {
+                break;
+            }
+        }
+    }
+    // Without a header the count cannot be asked; the list view refuses a column it lacks.
+    while (state.askGrid(LVM_DELETECOLUMN, 0, 0)) {
+    }
+}
+
+// How many columns go in at once: those that start within the first screens; all of them when
+// only a few would be left over.
+int32_t firstScreenColumns(const ViewerState& state, const std::vector<int32_t>& widths) {
+    const int32_t columns = static_cast<int32_t>(widths.size());
+    RECT viewer{};
+    GetClientRect(state.hwnd, &viewer);
+    const int reach = FirstScreens * std::max({gridClientWidth(state),
+                                               static_cast<int>(viewer.right - viewer.left),
+                                               scalePx(640, state.dpi)});
+    int64_t left = 0;
+    int32_t count = 0;
+    while (count < columns && left < reach) {
+        left += std::max(widths[static_cast<size_t>(count)], 0);
+        ++count;
+    }
+    return columns - count < MinDueColumns ? columns : count;
+}
+
+// Tests set MV_COLUMN_APPEND=hold to keep the due columns due until a command needs them, so
+// that each command can be tried while columns are still missing.
+bool appendHeld() {
+    wchar_t value[8] = {};
+    const DWORD length = GetEnvironmentVariableW(L"MV_COLUMN_APPEND", value, 8);
+    return length > 0 && length < 8 && lstrcmpiW(value, L"hold") == 0;
+}
+
+void forgetDueColumns(ViewerState& state) {
+    if (isWindow(state.hwnd)) {
+        KillTimer(state.hwnd, TIMER_COLUMNS);
+    }
+    state.dueColumnWidths.clear();
+    state.dueColumnWidths.shrink_to_fit();
+    state.columnsStanding = 0;
+}
+
+double elapsedMs(const LARGE_INTEGER& from) {
+    LARGE_INTEGER now{};
+    LARGE_INTEGER frequency{};
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return frequency.QuadPart > 0 ? static_cast<double>(now.QuadPart - from.QuadPart) * 1000.0 /
+                                        static_cast<double>(frequency.QuadPart)
+                                  : 0.0;
+}
+
 } // namespace
+
+void completeColumns(ViewerState& state) {
+    if (state.dueColumnWidths.empty()) {
+        return;
+    }
+    const std::vector<int32_t> widths = std::move(state.dueColumnWidths);
+    const int32_t from = state.columnsStanding;
+    forgetDueColumns(state);
+    if (!isWindow(state.grid) || from >= static_cast<int32_t>(widths.size())) {
+        return;
+    }
+    FilterPlacementHold hold(state);
+    std::optional<RedrawOff> redrawOff(std::in_place, state.grid);
+    std::optional<RedrawOff> headerRedrawOff;
+    if (isWindow(state.header)) {
+        headerRedrawOff.emplace(state.header);
+    }
+    insertColumns(state, from, static_cast<int32_t>(widths.size()), widths);
+    headerRedrawOff.reset();
+    redrawOff.reset();
+    placeFilterEdits(state);
+}
+
+void appendDueColumns(ViewerState& state) {
+    const int32_t columns = static_cast<int32_t>(state.dueColumnWidths.size());
+    if (columns == 0 || !isWindow(state.grid) || state.columnsStanding >= columns) {
+        forgetDueColumns(state);
+        return;
+    }
+    LARGE_INTEGER start{};
+    QueryPerformanceCounter(&start);
+    FilterPlacementHold hold(state);
+    const int32_t from = state.columnsStanding;
+    int32_t column = from;
+    // What the grid still has to paint is painted first, since the batch's own repaint is
+    // dropped below.
+    UpdateWindow(state.grid);
+    {
+        // With redrawing on, the list view scrolls and repaints for every column it takes,
+        // some milliseconds each under Wine. Turning it on again sets the scroll bar for the
+        // new width and marks the whole grid for a repaint.
+        RedrawOff redrawOff(state.grid, false);
+        while (column < columns) {
+            insertColumns(state, column, column + 1, state.dueColumnWidths);
+            if (state.dueColumnWidths.size() != static_cast<size_t>(columns)) {
+                return; // a rebuild from inside the insert took over
+            }
+            ++column;
+            state.columnsStanding = column;
+            if (column - from >= MinAppendBatch && elapsedMs(start) >= AppendSliceMs) {
+                break;
+            }
+        }
+    }
+    // The repaint is needed only when the new columns reach into view: the window grew, or a
+    // column was made narrower, since the build began.
+    RECT client{};
+    RECT first{};
+    GetClientRect(state.grid, &client);
+    const bool inView = !isWindow(state.header) ||
+                        !Header_GetItemRect(state.header, from, &first) ||
+                        first.left - GetScrollPos(state.grid, SB_HORZ) < client.right;
+    if (inView) {
+        InvalidateRect(state.grid, nullptr, TRUE);
+        placeFilterEdits(state);
+    } else {
+        ValidateRect(state.grid, nullptr);
+    }
+    if (column >= columns) {
+        forgetDueColumns(state);
+    }
+}
 
 std::vector<int32_t> computeColumnWidths(ViewerState& state) {
     std::vector<int32_t> widths;
@@ -241,6 +415,7 @@ void applyColumnWidths(ViewerState& state) {
     if (!isWindow(state.grid)) {
         return;
     }
+    completeColumns(state);
     const std::vector<int32_t> widths = computeColumnWidths(state);
     FilterPlacementHold hold(state);
     for (size_t column = 0; column < widths.size(); ++column) {
@@ -282,6 +457,8 @@ void updateSortArrows(ViewerState& state) {
 
 void buildColumns(ViewerState& state) {
     state.searchText.clear();
+    // A build still appending the columns of the document before is given up.
+    forgetDueColumns(state);
     // Each inserted column sends header notifications that would re-place the filter boxes;
     // they are placed once, when the columns stand.
     FilterPlacementHold hold(state);
@@ -289,49 +466,27 @@ void buildColumns(ViewerState& state) {
     if (!isWindow(state.grid)) {
         return;
     }
-    if (isWindow(state.header)) {
-        while (Header_GetItemCount(state.header) > 0) {
-            if (!ListView_DeleteColumn(state.grid, 0)) {
-                break;
-            }
-        }
-    } else {
-        while (ListView_DeleteColumn(state.grid, 0)) {
-        }
-    }
     // computeColumnWidths measures the decimal alignment in the same pass.
-    const std::vector<int32_t> widths = computeColumnWidths(state);
-    const int32_t columns = state.gridColumnCount();
-    // A list view with redrawing on updates its scroll bars for every inserted column.
-    std::optional<RedrawOff> redrawOff(std::in_place, state.grid);
-    std::optional<RedrawOff> headerRedrawOff;
-    if (isWindow(state.header)) {
-        headerRedrawOff.emplace(state.header);
+    std::vector<int32_t> widths = computeColumnWidths(state);
+    const int32_t columns = static_cast<int32_t>(widths.size());
+    const int32_t first = firstScreenColumns(state, widths);
+    {
+        // A list view with redrawing on updates its scroll bars for every inserted column.
+        std::optional<RedrawOff> redrawOff(std::in_place, state.grid);
+        std::optional<RedrawOff> headerRedrawOff;
+        if (isWindow(state.header)) {
+            headerRedrawOff.emplace(state.header);
+        }
+        deleteAllColumns(state);
+        insertColumns(state, 0, first, widths);
     }
-    // The list view's own procedure takes the inserts: the grid's subclass has nothing to do
-    // with them, and under Wine each message through the subclass chain costs a call to its
-    // server, a tenth of a millisecond per column.
-    const auto listViewProc = reinterpret_cast<WNDPROC>(GetClassLongPtrW(state.grid, GCLP_WNDPROC));
-    for (int32_t column = 0; column < columns; ++column) {
-        std::u16string title = gridColumnTitle(state, column);
-        LVCOLUMNW item{};
-        item.mask = LVCF_FMT | LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-        item.fmt = LVCFMT_LEFT;
-        item.pszText = wide(title.data());
-        item.cx = static_cast<size_t>(column) < widths.size()
-                      ? widths[static_cast<size_t>(column)]
-                      : scalePx(DefaultColumnWidth, state.dpi);
-        item.iSubItem = column;
-        if (listViewProc != nullptr) {
-            CallWindowProcW(listViewProc, state.grid, LVM_INSERTCOLUMNW,
-                            static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&item));
-        } else {
-            SendMessageW(state.grid, LVM_INSERTCOLUMNW, static_cast<WPARAM>(column),
-                         reinterpret_cast<LPARAM>(&item));
+    if (first < columns) {
+        state.dueColumnWidths = std::move(widths);
+        state.columnsStanding = first;
+        if (!appendHeld()) {
+            SetTimer(state.hwnd, TIMER_COLUMNS, USER_TIMER_MINIMUM, nullptr);
         }
     }
-    headerRedrawOff.reset();
-    redrawOff.reset();
     applyGridLines(state);
     buildFilterRow(state);
     updateSortArrows(state);
@@ -340,6 +495,7 @@ void buildColumns(ViewerState& state) {
 }
 
 void sortByColumn(ViewerState& state, int32_t gridColumn) {
+    completeColumns(state);
     if (!state.loaded || !state.rowView || state.outlineMode() || !isWindow(state.grid)) {
         return;
     }
@@ -388,6 +544,7 @@ void sortByColumn(ViewerState& state, int32_t gridColumn) {
 }
 
 void hideColumn(ViewerState& state, int32_t gridColumn) {
+    completeColumns(state);
     const ITableModel* model = state.activeModel();
     if (model == nullptr || !isWindow(state.grid)) {
         return;
@@ -406,6 +563,7 @@ void hideColumn(ViewerState& state, int32_t gridColumn) {
 }
 
 void showAllColumns(ViewerState& state) {
+    completeColumns(state);
     std::fill(state.hiddenColumns.begin(), state.hiddenColumns.end(), false);
     applyColumnWidths(state);
     placeFilterEdits(state);

@@ -21,6 +21,14 @@ void measureNumericColumns(ViewerState& state);
 // Puts the sort arrow flags on the header items from the row view's sort.
 void updateSortArrows(ViewerState& state);
 
+// A wide table gets the columns of its first screens at once and the rest after the first
+// paint, a batch per TIMER_COLUMNS tick. Inserts every column still due; whatever reads or
+// moves columns beyond the first screens (commands, keys, horizontal scrolling, search) calls
+// it first, so nothing behaves differently while columns are due. Nothing to do once all stand.
+void completeColumns(ViewerState& state);
+// TIMER_COLUMNS: appends the next batch of due columns, for a few milliseconds.
+void appendDueColumns(ViewerState& state);
+
 // A header click without Ctrl: ascending, descending, file order.
 void sortByColumn(ViewerState& state, int32_t gridColumn);
 // A header click with Ctrl, or the context menu: the column keeps its place with width 0.

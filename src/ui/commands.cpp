@@ -59,6 +59,8 @@ void toggleLineNumbers(ViewerState& state) {
 } // namespace
 
 void runCommand(ViewerState& state, int id) {
+    // Copying, hiding, sizing, saving and the rest act on every column.
+    completeColumns(state);
     if (!state.loaded) {
         return;
     }

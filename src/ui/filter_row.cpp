@@ -6,6 +6,7 @@
 #include "csv/csv_model.h"
 #include "table/row_view.h"
 #include "table/tree_table_view.h"
+#include "ui/columns.h"
 #include "ui/dpi.h"
 #include "ui/fonts.h"
 #include "ui/gdi.h"
@@ -319,6 +320,7 @@ void filterChanged(ViewerState& state, int32_t gridColumn) {
 }
 
 void applyFilter(ViewerState& state, int32_t gridColumn) {
+    completeColumns(state);
     if (gridColumn < 0 || static_cast<size_t>(gridColumn) >= state.filterEdits.size() ||
         !isWindow(state.filterEdits[static_cast<size_t>(gridColumn)]) || !state.rowView) {
         return;

@@ -43,8 +43,8 @@ bool gridCellRect(const ViewerState& state, int32_t row, int32_t gridColumn, REC
     }
     rect.top = gridColumn;
     rect.left = LVIR_BOUNDS;
-    if (!SendMessageW(state.grid, LVM_GETSUBITEMRECT, static_cast<WPARAM>(row),
-                      reinterpret_cast<LPARAM>(&rect))) {
+    if (!state.askGrid(LVM_GETSUBITEMRECT, static_cast<WPARAM>(row),
+                       reinterpret_cast<LPARAM>(&rect))) {
         return false;
     }
     if (gridColumn == 0) {
@@ -57,8 +57,14 @@ int32_t gridColumnWidth(const ViewerState& state, int32_t gridColumn) {
     if (!isWindow(state.grid) || gridColumn < 0) {
         return 0;
     }
+    // A column still due to be appended has the width it will get, not the list view's 0,
+    // which would read as hidden.
+    if (gridColumn >= state.columnsStanding &&
+        static_cast<size_t>(gridColumn) < state.dueColumnWidths.size()) {
+        return state.dueColumnWidths[static_cast<size_t>(gridColumn)];
+    }
     return static_cast<int32_t>(
-        SendMessageW(state.grid, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(gridColumn), 0));
+        state.askGrid(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(gridColumn), 0));
 }
 
 std::vector<ColumnSpan> visibleColumnSpans(const ViewerState& state) {
@@ -174,6 +180,7 @@ bool moveCurrentCell(ViewerState& state, WPARAM key) {
     if (key != VK_LEFT && key != VK_RIGHT && key != VK_UP && key != VK_DOWN) {
         return false;
     }
+    completeColumns(state);
     const int32_t rows = state.rowView->visibleRowCount();
     int32_t row = state.currentRow;
     if (row < 0 || row >= rows) {

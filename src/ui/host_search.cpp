@@ -4,6 +4,7 @@
 #include "table/row_view.h"
 #include "table/tree_table_view.h"
 #include "ui/cell_text.h"
+#include "ui/columns.h"
 #include "ui/grid.h"
 #include "ui/status_bar.h"
 #include "ui/tab_strip.h"
@@ -131,6 +132,7 @@ int findText(HWND viewer, std::u16string_view text, uint32_t flags) {
         return 0;
     }
     ViewerState& state = *found;
+    completeColumns(state); // a match may lie in a column not appended yet
     if (!state.loaded || !state.rowView || text.empty() || state.rowView->visibleRowCount() < 1 ||
         state.gridColumnCount() < 1) {
         return 0;

@@ -49,6 +49,7 @@ constexpr UINT WM_APP_LOADED = WM_APP + 102;
 // Timers of the viewer window.
 constexpr UINT_PTR TIMER_START_LOAD = 1;
 constexpr UINT_PTR TIMER_FILTER = 2;
+constexpr UINT_PTR TIMER_COLUMNS = 3; // appends the grid columns beyond the first screen
 constexpr UINT FILTER_DELAY_MS = 250;
 
 // Subclass ID of every child control the viewer subclasses.
@@ -175,6 +176,11 @@ struct ViewerState {
     int32_t headerShift = 0;
     int32_t headerPressed = -1;       // the header item a left button went down on while shifted
     WNDPROC headerBaseProc = nullptr; // the header's own procedure, which wide_header.cpp wraps
+    // While the grid columns beyond the first screen are still being appended (columns.cpp):
+    // the widths measured for every grid column, and how many the grid has; empty once all
+    // columns stand.
+    std::vector<int32_t> dueColumnWidths;
+    int32_t columnsStanding = 0;
     MenuOwner contextMenu;
     MenuOwner encodingMenu;
     MenuOwner delimiterMenu;
@@ -192,8 +198,9 @@ struct ViewerState {
     // firstDataColumn plus the active model's column count (without a rowView, only the former).
     int32_t gridColumnCount() const;
     int32_t modelColumn(int32_t gridColumn) const { return gridColumn - firstDataColumn(); }
-    // Only for the questions (LVM_GET*) that the grid's subclass passes on as they come: the
-    // list view's own answer, without the subclass chain.
+    // Only for the questions (LVM_GET*) that the grid's subclass passes on as they come, and
+    // for inserting and deleting columns, which it leaves alone too: the list view's own
+    // answer, without the subclass chain.
     LRESULT askGrid(UINT message, WPARAM wParam, LPARAM lParam) const;
 };
 

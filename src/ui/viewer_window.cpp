@@ -167,6 +167,7 @@ void destroyViewerState(ViewerState* state) {
     if (IsWindow(state->hwnd)) {
         KillTimer(state->hwnd, TIMER_START_LOAD);
         KillTimer(state->hwnd, TIMER_FILTER);
+        KillTimer(state->hwnd, TIMER_COLUMNS);
     }
     state->backBrush.reset();
     state->filterBrush.reset();
@@ -316,6 +317,8 @@ void onTimer(ViewerState& state, UINT_PTR id) {
     if (id == TIMER_START_LOAD) {
         KillTimer(state.hwnd, TIMER_START_LOAD);
         startLoad(state);
+    } else if (id == TIMER_COLUMNS) {
+        appendDueColumns(state);
     } else if (id == TIMER_FILTER) {
         KillTimer(state.hwnd, TIMER_FILTER);
         const int32_t column = state.pendingFilter;
@@ -467,7 +470,7 @@ LRESULT dispatchViewerMessage(ViewerState& state, UINT message, WPARAM wParam, L
         }
         break;
     case WM_TIMER:
-        if (wParam == TIMER_START_LOAD || wParam == TIMER_FILTER) {
+        if (wParam == TIMER_START_LOAD || wParam == TIMER_FILTER || wParam == TIMER_COLUMNS) {
             onTimer(state, wParam);
             return 0;
         }
@@ -557,6 +560,10 @@ bool onGridKeyDown(ViewerState& state, WPARAM key) {
 }
 
 LRESULT gridMessage(ViewerState& state, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_KEYDOWN || message == WM_HSCROLL || message == WM_MOUSEHWHEEL ||
+        message == LVM_SCROLL) {
+        completeColumns(state); // keys and horizontal scrolling may reach any column
+    }
     switch (message) {
     case WM_MOUSEWHEEL:
         if ((GET_KEYSTATE_WPARAM(wParam) & MK_CONTROL) != 0 || ctrlDown()) {

@@ -386,7 +386,11 @@ TEST_F(GridTest, TenThousandColumnsOpenAndScroll) {
     OpenViewer view(writeSample(L"wide.csv", text));
     ASSERT_TRUE(view.viewer != nullptr && waitForLoad(view.viewer, 120000));
     HWND grid = view.grid();
+    // The first screens of columns stand with the first paint, the rest are appended after it.
+    EXPECT_GE(columnCount(grid), 5);
+    ASSERT_TRUE(pumpUntil([grid] { return columnCount(grid) >= kColumns; }, 120000));
     ASSERT_EQ(columnCount(grid), kColumns);
+    EXPECT_EQ(columnTitle(grid, 5000), L"hc5000");
     EXPECT_EQ(columnTitle(grid, kColumns - 1), L"hc9999");
     auto boxes = [&] {
         int made = 0;
