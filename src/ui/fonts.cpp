@@ -22,10 +22,15 @@ HFONT makeFont(int height, int weight, bool italic, DWORD pitchAndFamily,
                        pitchAndFamily, wide(face));
 }
 
+// A window that has the font already is left alone, and only a visible one is redrawn: a hidden
+// one paints with it when it is shown.
 void assignFont(HWND window, HFONT font) {
-    if (isWindow(window) && font != nullptr) {
-        SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    if (!isWindow(window) || font == nullptr ||
+        reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)) == font) {
+        return;
     }
+    SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font),
+                 IsWindowVisible(window) ? TRUE : FALSE);
 }
 
 // What the columns, the filter row and the tab strip need to know of the fonts, read once per
@@ -61,7 +66,7 @@ void readFontSettings(ViewerState& state) {
     state.fontWeight = weight >= 1 && weight <= 9 ? weight * 100 : 0;
 }
 
-void createFonts(ViewerState& state) {
+void makeFonts(ViewerState& state) {
     state.gridFont.reset();
     state.boldFont.reset();
     state.italicFont.reset();
@@ -77,8 +82,11 @@ void createFonts(ViewerState& state) {
         makeFont(height, 0, false, FIXED_PITCH | FF_MODERN, getSetting(setting::SourceFont)));
 
     measureFonts(state);
-    sizeTabStrip(state);
+    assignFont(state.loadingLabel, state.gridFont.get());
+}
 
+void assignFonts(ViewerState& state) {
+    sizeTabStrip(state);
     HFONT grid = state.gridFont.get();
     for (HWND window : {state.grid, state.tabStrip, state.treePane, state.loadingLabel,
                         state.valuePane, state.cellEditor}) {
@@ -89,6 +97,11 @@ void createFonts(ViewerState& state) {
     }
     assignFont(state.header, state.boldFont.get());
     assignFont(state.sourceView, state.sourceFont.get());
+}
+
+void createFonts(ViewerState& state) {
+    makeFonts(state);
+    assignFonts(state);
 }
 
 void remakeFontsAndColumns(ViewerState& state) {

@@ -52,6 +52,11 @@ void layoutViewer(ViewerState& state) {
     const int height = client.bottom - client.top;
     const bool dataTab = state.currentTab == 0;
     const int statusHeight = statusBarHeight(state);
+    if (!state.viewsReady) {
+        // Until then only the label and the status bar show; the rest is placed with the views.
+        place(state.loadingLabel, 0, 0, width, std::max(0, height - statusHeight), !state.loaded);
+        return;
+    }
 
     const int tabHeight = state.loaded ? tabStripHeight(state) : 0;
     place(state.tabStrip, 0, 0, width, tabHeight, state.loaded);

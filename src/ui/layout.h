@@ -10,7 +10,8 @@ struct ViewerState;
 // Width of the splitter strip above the value pane, in unscaled pixels.
 constexpr int SPLITTER_HEIGHT = 5;
 
-// Places every child; does nothing until both the grid and the status bar exist.
+// Places every child; does nothing until both the grid and the status bar exist, and only the
+// loading label and the status bar until the views are ready (`viewsReady`).
 void layoutViewer(ViewerState& state);
 
 // The strip directly above the value pane, as wide as it; empty when the pane is not visible.

@@ -16,14 +16,17 @@
 #include "text/plain_text.h"
 #include "text/sentences.h"
 #include "ui/columns.h"
+#include "ui/context_menu.h"
 #include "ui/document.h"
 #include "ui/filter_row.h"
+#include "ui/fonts.h"
 #include "ui/layout.h"
 #include "ui/message_box.h"
 #include "ui/save_changes.h"
 #include "ui/source_tab.h"
 #include "ui/status_bar.h"
 #include "ui/tab_strip.h"
+#include "ui/theme.h"
 #include "ui/tree_pane.h"
 #include "ui/viewer_state.h"
 #include "ui/wide.h"
@@ -105,6 +108,20 @@ void failLoadStart(ViewerState& state) {
     }
 }
 
+// What the user sees only once the load completes, set up while the loader runs rather than
+// in ListLoadW: the fonts, themes and colours of the hidden controls, the menus, and the places
+// of the hidden controls, which building the views reads.
+void prepareViews(ViewerState& state) {
+    if (state.viewsReady) {
+        return;
+    }
+    assignFonts(state);
+    themeControls(state);
+    buildMenus(state);
+    state.viewsReady = true;
+    layoutViewer(state);
+}
+
 // Moves the document into the viewer and builds what shows it.
 void installDocument(ViewerState& state, detail::LoadedDoc& doc) {
     takeDocumentOver(state, doc);
@@ -162,6 +179,7 @@ void startLoad(ViewerState& state) {
     if (!state.loaderThread.start(std::move(task))) {
         failLoadStart(state);
     }
+    prepareViews(state);
 }
 
 void completeLoad(ViewerState& state) {
@@ -179,6 +197,7 @@ void completeLoad(ViewerState& state) {
     }
     RedrawSuspension suspension(state.hwnd);
     try {
+        prepareViews(state);
         installDocument(state, *doc);
     } catch (...) {
         // A failure while building the view (memory, or a fault in a model) is a failed load:

@@ -12,21 +12,29 @@
 namespace mv {
 namespace {
 
+// A hidden window paints anew when it is shown; invalidating it would only cost a call.
 void repaint(HWND window) {
-    if (isWindow(window)) {
+    if (isWindow(window) && IsWindowVisible(window)) {
         InvalidateRect(window, nullptr, TRUE);
     }
 }
 
 } // namespace
 
-void applyTheme(ViewerState& state) {
+void resolveThemeColors(ViewerState& state) {
     state.colors = gridColors();
     state.sourceColors = sourcePalette(state.colors);
     state.backBrush.reset(CreateSolidBrush(state.colors[ThemeSlot::Back]));
     state.filterBrush.reset(CreateSolidBrush(state.colors[ThemeSlot::FilterBack]));
     state.valuePaneBrush.reset(CreateSolidBrush(state.colors[ThemeSlot::Back2]));
+}
 
+void applyTheme(ViewerState& state) {
+    resolveThemeColors(state);
+    themeControls(state);
+}
+
+void themeControls(ViewerState& state) {
     // The same window theme on every scrolling control gives dark scroll bars in dark themes.
     const wchar_t* themeName = state.colors.dark ? L"DarkMode_Explorer" : L"Explorer";
     for (HWND window : {state.valuePane, state.grid, state.sourceView, state.treePane}) {
@@ -52,7 +60,7 @@ void applyTheme(ViewerState& state) {
 
     repaint(state.tabStrip);
     for (HWND window : {state.grid, state.header}) {
-        if (isWindow(window)) {
+        if (isWindow(window) && IsWindowVisible(window)) {
             RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
         }
     }

@@ -167,6 +167,9 @@ struct ViewerState {
     // A dark theme's table: the grid draws its lines itself, in the theme's colours, since the
     // list view's own are drawn in the system's light face colour.
     bool ownGridLines = false;
+    // The hidden controls have their fonts, colours and places: set while the first load runs,
+    // so that ListLoadW and the first paint (the loading label) do without them.
+    bool viewsReady = false;
     // The grid's own window procedure, taken before it is subclassed. What the drawing asks
     // for every cell goes straight to it (askGrid): under Wine a message through a subclass
     // costs a round trip to the server, which added up to half of a first paint.

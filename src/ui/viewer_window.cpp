@@ -143,7 +143,7 @@ void finishCreation(ViewerState& state) {
     if (isWindow(state.grid)) {
         state.header = ListView_GetHeader(state.grid);
     }
-    createFonts(state);
+    makeFonts(state);
     if (isWindow(state.grid)) {
         state.gridProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(state.grid, GWLP_WNDPROC));
         SetWindowSubclass(state.grid, gridSubclassProc, VIEWER_SUBCLASS_ID,
@@ -154,8 +154,7 @@ void finishCreation(ViewerState& state) {
         SetWindowTheme(state.header, L" ", L" ");
         installWideHeader(state);
     }
-    applyTheme(state);
-    buildMenus(state);
+    resolveThemeColors(state);
     createStatusBar(state);
     updateStatusBar(state);
     layoutViewer(state);

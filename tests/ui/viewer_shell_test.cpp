@@ -294,6 +294,58 @@ TEST_F(ViewerShell, ClosingWhileLoadingWaitsAndShowsNothing) {
     EXPECT_TRUE(catcher.boxes.empty());
 }
 
+namespace {
+
+// The place of a child in the viewer's client coordinates.
+RECT placeIn(HWND viewer, HWND window) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    MapWindowPoints(nullptr, viewer, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+} // namespace
+
+TEST_F(ViewerShell, ASizeBeforeTheLoadStartsReachesTheLabelAtOnceAndTheViewsAfterwards) {
+    const std::wstring path = writeSample(L"early-size.csv", kStations);
+    HWND viewer = plugin().listLoadW(sharedLister().hwnd, path.c_str(), 0);
+    ASSERT_NE(viewer, nullptr);
+    // Nothing pumped: the host sizes its window before the load has started.
+    MoveWindow(viewer, 0, 0, 700, 450, TRUE);
+    const RECT status = placeIn(viewer, child(viewer, kStatusId));
+    EXPECT_EQ(status.bottom, 450);
+    EXPECT_EQ(status.right, 700);
+    const RECT label = placeIn(viewer, child(viewer, kLoadingId));
+    EXPECT_EQ(label.left, 0);
+    EXPECT_EQ(label.top, 0);
+    EXPECT_EQ(label.right, 700);
+    EXPECT_EQ(label.bottom, status.top);
+
+    ASSERT_TRUE(waitForLoad(viewer));
+    ASSERT_TRUE(IsWindow(viewer));
+    const RECT tabs = placeIn(viewer, child(viewer, kTabsId));
+    EXPECT_EQ(tabs.top, 0);
+    EXPECT_EQ(tabs.right, 700);
+    const RECT grid = placeIn(viewer, child(viewer, kGridId));
+    EXPECT_EQ(grid.left, 0);
+    EXPECT_EQ(grid.right, 700);
+    EXPECT_GT(grid.top, tabs.bottom); // the filter row lies between them
+    const RECT pane = placeIn(viewer, child(viewer, kValuePaneId));
+    EXPECT_EQ(pane.right, 700);
+    EXPECT_EQ(pane.bottom, status.top);
+    EXPECT_EQ(pane.top - grid.bottom, 5); // the splitter strip
+    plugin().listCloseWindow(viewer);
+
+    // Closed before its load started: nothing was set up for the views, nothing goes wrong.
+    MessageBoxCatcher catcher;
+    viewer = plugin().listLoadW(sharedLister().hwnd, path.c_str(), 0);
+    ASSERT_NE(viewer, nullptr);
+    plugin().listCloseWindow(viewer);
+    EXPECT_FALSE(IsWindow(viewer));
+    pumpFor(50);
+    EXPECT_TRUE(catcher.boxes.empty());
+}
+
 TEST_F(ViewerShell, TwoViewersLiveSideBySide) {
     static ListerWindow* secondLister = new ListerWindow(600, 400); // kept: see sharedLister
     OpenViewer first(writeSample(L"first.csv", "a,b\r\n1,2\r\n"));
