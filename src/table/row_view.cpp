@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <limits>
+#include <numeric>
 #include <thread>
 
 namespace mv {
@@ -596,7 +597,11 @@ void RowView::rebuild() {
     for (const int32_t column : active) {
         testers.emplace_back(filters_[static_cast<size_t>(column)], caseSensitive_);
     }
-    if (reader && !active.empty() && rows - firstRow >= ParallelRows) {
+    if (active.empty()) {
+        // No filter: every row shows, in file order.
+        visibleRows_.resize(static_cast<size_t>(std::max(rows - firstRow, 0)));
+        std::iota(visibleRows_.begin(), visibleRows_.end(), firstRow);
+    } else if (reader && rows - firstRow >= ParallelRows) {
         filterInSlices(firstRow, rows, active, testers);
     } else {
         std::u16string lowerScratch;
