@@ -657,7 +657,9 @@ LARGE_INTEGER nowTicks() {
     return ticks;
 }
 
-// Runs queued messages until the viewer's load has completed (or it closed itself).
+// Runs queued messages until the viewer's load has completed (or it closed itself). Between
+// messages the thread sleeps until the next one, as Lister's GetMessage loop does: waking every
+// millisecond to look cost Wine's server a call each time, beside the loader's own calls.
 bool pumpUntilLoaded(Host& host) {
     MSG message{};
     while (IsWindow(host.viewer) && !loadCompleted(host)) {
@@ -665,7 +667,7 @@ bool pumpUntilLoaded(Host& host) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
         } else {
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
         }
     }
     return IsWindow(host.viewer);
