@@ -4,6 +4,7 @@
 #include "doc/cell_edit.h"
 #include "table/row_view.h"
 #include "table/tree_table_view.h"
+#include "ui/columns.h"
 #include "ui/grid.h"
 #include "ui/status_bar.h"
 #include "ui/viewer_state.h"
@@ -95,6 +96,8 @@ void toggleEditMode(ViewerState& state) {
 }
 
 void beginCellEdit(ViewerState& state, int32_t visibleRow, int32_t gridColumn) {
+    // Columns still due are measured on the cells as they were before the edit.
+    completeColumns(state);
     endCellEdit(state, true);
     if (isWindow(state.cellEditor)) {
         return; // the open edit was refused and stays

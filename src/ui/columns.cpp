@@ -39,6 +39,11 @@ constexpr int32_t MinDueColumns = 32;
 // A timer tick appends columns for about this long, and at least MinAppendBatch of them.
 constexpr double AppendSliceMs = 8.0;
 constexpr int32_t MinAppendBatch = 16;
+// Columns are measured as they are about to go in, this many at a time (each measurement is a
+// pass over the sample rows); a due column not measured yet has the width Unmeasured.
+constexpr int32_t MeasureBatch = 16;
+constexpr int32_t AppendMeasureBatch = 64;
+constexpr int32_t Unmeasured = -1;
 
 int32_t sampleCountFor(const ViewerState& state) {
     return detail::columnSampleCount(state.rowView->visibleRowCount(),
@@ -76,13 +81,13 @@ int outlineNameWidth(const ViewerState& state, HDC dc, int32_t visibleRow, int32
 
 // The header titles as drawn: bold, inset at both sides, with room for the sort arrow, which a
 // later click may add without the columns being measured again.
-std::vector<int> titleWidths(const ViewerState& state, HDC dc) {
+std::vector<int> titleWidths(const ViewerState& state, HDC dc, int32_t from, int32_t to) {
     std::vector<int> widths(static_cast<size_t>(std::max(state.gridColumnCount(), 0)), 0);
     SelectGuard bold(dc, state.boldFont.get());
     const int insets = scalePx(2 * CellPad + SortArrowReserve, state.dpi);
-    for (size_t column = 0; column < widths.size(); ++column) {
-        widths[column] = insets + state.boldWidths.width(
-                                      dc, gridColumnTitle(state, static_cast<int32_t>(column)));
+    for (int32_t column = from; column < to; ++column) {
+        widths[static_cast<size_t>(column)] =
+            insets + state.boldWidths.width(dc, gridColumnTitle(state, column));
     }
     return widths;
 }
@@ -115,7 +120,8 @@ void addNumber(ColumnSample& sample, const TextWidths& widths, HDC dc, std::u16s
 // One pass over the sample rows, in the grid font: the widths and the decimal alignment come
 // from the same cells, each text made and measured once. Row by row, since a delimited
 // record is split once for all its cells, not once for each.
-std::vector<ColumnSample> sampleColumns(const ViewerState& state, HDC dc) {
+std::vector<ColumnSample> sampleColumns(const ViewerState& state, HDC dc, int32_t from,
+                                        int32_t to) {
     const int32_t columns = std::max(state.gridColumnCount(), 0);
     std::vector<ColumnSample> samples(static_cast<size_t>(columns));
     const int32_t rows = state.rowView->visibleRowCount();
@@ -125,7 +131,7 @@ std::vector<ColumnSample> sampleColumns(const ViewerState& state, HDC dc) {
     const TextWidths& widths = state.gridWidths;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t row = detail::columnSampleRow(rows, count, i);
-        for (int32_t column = state.firstDataColumn(); column < columns; ++column) {
+        for (int32_t column = std::max(from, state.firstDataColumn()); column < to; ++column) {
             ColumnSample& sample = samples[static_cast<size_t>(column)];
             if (outline && state.modelColumn(column) == 0) {
                 sample.cellWidth =
@@ -142,23 +148,43 @@ std::vector<ColumnSample> sampleColumns(const ViewerState& state, HDC dc) {
     return samples;
 }
 
-void storeNumericMeasure(ViewerState& state, const std::vector<ColumnSample>& samples) {
+void clearNumericMeasure(ViewerState& state) {
     const size_t columns = static_cast<size_t>(std::max(state.gridColumnCount(), 0));
     state.intPartWidths.assign(columns, 0);
     state.numericColumns.assign(columns, false);
-    for (size_t column = 0; column < columns && column < samples.size(); ++column) {
+}
+
+void storeNumericMeasure(ViewerState& state, const std::vector<ColumnSample>& samples, int32_t from,
+                         int32_t to) {
+    for (int32_t at = from; at < to; ++at) {
+        const auto column = static_cast<size_t>(at);
+        if (column >= samples.size() || column >= state.numericColumns.size()) {
+            break;
+        }
         state.numericColumns[column] = samples[column].numeric;
         state.intPartWidths[column] = samples[column].numeric ? samples[column].integerWidth : 0;
     }
 }
 
-// Both measurements of the columns; `widths` gets one width per grid column. Also fills
-// intPartWidths and numericColumns, which the widths of aligned columns depend on.
-void measureColumns(ViewerState& state, std::vector<int32_t>& widths) {
+// Both measurements of grid columns [from, to): their entries of `widths` (one per grid
+// column), intPartWidths and numericColumns (which the widths of aligned columns depend on).
+// The same sample rows serve every range, so columns measured a few at a time get what one
+// measurement of all of them gives. The outline's columns are measured together: the Value
+// column's cap depends on the Name column's width.
+void measureColumnRange(ViewerState& state, std::vector<int32_t>& widths, int32_t from,
+                        int32_t to) {
     const int32_t columns = state.gridColumnCount();
-    widths.assign(static_cast<size_t>(std::max(columns, 0)),
-                  scalePx(DefaultColumnWidth, state.dpi));
-    storeNumericMeasure(state, {});
+    to = std::min(to, std::min(columns, static_cast<int32_t>(widths.size())));
+    if (from >= to) {
+        return;
+    }
+    for (int32_t column = from; column < to; ++column) {
+        widths[static_cast<size_t>(column)] = scalePx(DefaultColumnWidth, state.dpi);
+    }
+    if (state.intPartWidths.size() != static_cast<size_t>(columns) ||
+        state.numericColumns.size() != static_cast<size_t>(columns)) {
+        clearNumericMeasure(state);
+    }
     if (!isWindow(state.grid) || !state.rowView) {
         return;
     }
@@ -167,9 +193,9 @@ void measureColumns(ViewerState& state, std::vector<int32_t>& widths) {
         return;
     }
     SelectGuard font(dc.get(), state.gridFont.get());
-    const std::vector<int> titles = titleWidths(state, dc.get());
-    const std::vector<ColumnSample> samples = sampleColumns(state, dc.get());
-    storeNumericMeasure(state, samples);
+    const std::vector<int> titles = titleWidths(state, dc.get(), from, to);
+    const std::vector<ColumnSample> samples = sampleColumns(state, dc.get(), from, to);
+    storeNumericMeasure(state, samples, from, to);
 
     const int pad = scalePx(ColumnPad, state.dpi);
     const int smallPad = scalePx(LineNumberPad, state.dpi);
@@ -178,7 +204,7 @@ void measureColumns(ViewerState& state, std::vector<int32_t>& widths) {
     const bool outline = state.outlineMode();
     const int clientWidth = gridClientWidth(state);
     int nameWidth = 0;
-    for (int32_t column = 0; column < columns; ++column) {
+    for (int32_t column = from; column < to; ++column) {
         int32_t& width = widths[static_cast<size_t>(column)];
         if (state.showLineNumbers && column == 0) {
             width = smallPad +
@@ -213,6 +239,14 @@ void measureColumns(ViewerState& state, std::vector<int32_t>& widths) {
             nameWidth = w;
         }
     }
+}
+
+// Both measurements of every grid column.
+void measureColumns(ViewerState& state, std::vector<int32_t>& widths) {
+    const int32_t columns = std::max(state.gridColumnCount(), 0);
+    widths.assign(static_cast<size_t>(columns), scalePx(DefaultColumnWidth, state.dpi));
+    clearNumericMeasure(state);
+    measureColumnRange(state, widths, 0, columns);
 }
 
 // Redrawing of a control off for a scope; it comes back on, and unless told otherwise the
@@ -287,9 +321,13 @@ void deleteAllColumns(ViewerState& state) {
 }
 
 // How many columns go in at once: those that start within the first screens; all of them when
-// only a few would be left over.
-int32_t firstScreenColumns(const ViewerState& state, const std::vector<int32_t>& widths) {
+// only a few would be left over. Measures those, and a few beyond.
+int32_t firstScreenColumns(ViewerState& state, std::vector<int32_t>& widths) {
     const int32_t columns = static_cast<int32_t>(widths.size());
+    if (state.outlineMode()) {
+        measureColumnRange(state, widths, 0, columns);
+        return columns;
+    }
     RECT viewer{};
     GetClientRect(state.hwnd, &viewer);
     const int reach = FirstScreens * std::max({gridClientWidth(state),
@@ -297,11 +335,31 @@ int32_t firstScreenColumns(const ViewerState& state, const std::vector<int32_t>&
                                                scalePx(640, state.dpi)});
     int64_t left = 0;
     int32_t count = 0;
+    int32_t measured = 0;
     while (count < columns && left < reach) {
+        if (count == measured) {
+            measured = std::min(columns, measured + MeasureBatch);
+            measureColumnRange(state, widths, count, measured);
+        }
         left += std::max(widths[static_cast<size_t>(count)], 0);
         ++count;
     }
-    return columns - count < MinDueColumns ? columns : count;
+    if (columns - count < MinDueColumns) {
+        measureColumnRange(state, widths, measured, columns);
+        return columns;
+    }
+    return count;
+}
+
+// Measures the due columns from `column` on that are not measured yet, at most `limit` of them.
+void measureDue(ViewerState& state, int32_t column, int32_t limit) {
+    std::vector<int32_t>& widths = state.dueColumnWidths;
+    const auto columns = static_cast<int32_t>(widths.size());
+    int32_t to = column;
+    while (to < columns && to - column < limit && widths[static_cast<size_t>(to)] == Unmeasured) {
+        ++to;
+    }
+    measureColumnRange(state, widths, column, to);
 }
 
 // Tests set MV_COLUMN_APPEND=hold to keep the due columns due until a command needs them, so
@@ -337,8 +395,15 @@ void completeColumns(ViewerState& state) {
     if (state.dueColumnWidths.empty()) {
         return;
     }
-    const std::vector<int32_t> widths = std::move(state.dueColumnWidths);
     const int32_t from = state.columnsStanding;
+    const auto columns = static_cast<int32_t>(state.dueColumnWidths.size());
+    for (int32_t column = from; column < columns; ++column) {
+        if (state.dueColumnWidths[static_cast<size_t>(column)] == Unmeasured) {
+            measureDue(state, column, columns);
+            break;
+        }
+    }
+    const std::vector<int32_t> widths = std::move(state.dueColumnWidths);
     forgetDueColumns(state);
     if (!isWindow(state.grid) || from >= static_cast<int32_t>(widths.size())) {
         return;
@@ -375,6 +440,9 @@ void appendDueColumns(ViewerState& state) {
         // new width and marks the whole grid for a repaint.
         RedrawOff redrawOff(state.grid, false);
         while (column < columns) {
+            if (state.dueColumnWidths[static_cast<size_t>(column)] == Unmeasured) {
+                measureDue(state, column, AppendMeasureBatch);
+            }
             insertColumns(state, column, column + 1, state.dueColumnWidths);
             if (state.dueColumnWidths.size() != static_cast<size_t>(columns)) {
                 return; // a rebuild from inside the insert took over
@@ -466,9 +534,11 @@ void buildColumns(ViewerState& state) {
     if (!isWindow(state.grid)) {
         return;
     }
-    // computeColumnWidths measures the decimal alignment in the same pass.
-    std::vector<int32_t> widths = computeColumnWidths(state);
-    const int32_t columns = static_cast<int32_t>(widths.size());
+    // Only the columns that go in now are measured now, the rest as they are appended; each
+    // measurement gives the decimal alignment in the same pass.
+    const int32_t columns = std::max(state.gridColumnCount(), 0);
+    std::vector<int32_t> widths(static_cast<size_t>(columns), Unmeasured);
+    clearNumericMeasure(state);
     const int32_t first = firstScreenColumns(state, widths);
     {
         // A list view with redrawing on updates its scroll bars for every inserted column.

@@ -121,6 +121,8 @@ void setFontSize(ViewerState& state, int32_t points) {
     if (points < MIN_FONT_SIZE || points > MAX_FONT_SIZE || points == state.fontSize) {
         return;
     }
+    // Columns still due are measured in the font the others were measured in.
+    completeColumns(state);
     state.fontSize = points;
     createFonts(state);
     updateRowHeight(state);

@@ -58,10 +58,11 @@ int32_t gridColumnWidth(const ViewerState& state, int32_t gridColumn) {
         return 0;
     }
     // A column still due to be appended has the width it will get, not the list view's 0,
-    // which would read as hidden.
+    // which would read as hidden; one not measured yet counts as shown.
     if (gridColumn >= state.columnsStanding &&
         static_cast<size_t>(gridColumn) < state.dueColumnWidths.size()) {
-        return state.dueColumnWidths[static_cast<size_t>(gridColumn)];
+        const int32_t width = state.dueColumnWidths[static_cast<size_t>(gridColumn)];
+        return width < 0 ? 1 : width;
     }
     return static_cast<int32_t>(
         state.askGrid(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(gridColumn), 0));

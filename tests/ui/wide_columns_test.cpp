@@ -1,6 +1,6 @@
 // Wide tables: the columns of the first screens stand at once and the rest are appended after
 // the first paint; whatever a user does while columns are still due gives what it gives after.
-#include "grid_helpers.h"
+#include "edit_helpers.h"
 
 #include "ui/commands.h"
 
@@ -126,8 +126,9 @@ protected:
     }
 
     // Opens the sample with the appending held (columns stay due) or let run until all stand.
-    bool open(std::unique_ptr<OpenViewer>& view, bool hold) {
-        plugin().writeIni({}); // a command before may have stored a setting (the font size)
+    bool open(std::unique_ptr<OpenViewer>& view, bool hold,
+              const std::vector<std::string>& settings = {}) {
+        plugin().writeIni(settings); // a command before may have stored one (the font size)
         AppendHold appendHold(hold);
         view = std::make_unique<OpenViewer>(wideSample());
         if (!view->load()) {
@@ -149,62 +150,94 @@ TEST_F(WideColumnsTest, CommandsWhileColumnsAreDueMatchThoseAfter) {
     struct Case {
         const char* name;
         void (*run)(HWND viewer, HWND grid);
+        std::vector<std::string> settings;
     };
     const Case cases[] = {
         {"Ctrl+Right to the last column",
          [](HWND, HWND grid) {
              clickCell(grid, 0, 0);
              ctrlKey(grid, VK_RIGHT);
-         }},
+         },
+         {}},
         {"copy the current row",
          [](HWND viewer, HWND grid) {
              clickCell(grid, 1, 0);
              command(viewer, mv::CMD_COPY_ROWS);
-         }},
+         },
+         {}},
         {"sort by a header click",
          [](HWND, HWND grid) {
              clickHeader(grid, 2);
              clickHeader(grid, 2);
-         }},
+         },
+         {}},
         {"hide a column, then show all",
          [](HWND viewer, HWND grid) {
              clickCell(grid, 0, 1);
              command(viewer, mv::CMD_HIDE_COLUMN);
              command(viewer, mv::CMD_SHOW_ALL_COLUMNS);
-         }},
+         },
+         {}},
         {"a larger font",
          [](HWND, HWND grid) {
              const LPARAM at = MAKELPARAM(40, 40);
              SendMessageW(grid, WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, WHEEL_DELTA), at);
              pumpFor(20);
-         }},
-        {"a filter", [](HWND viewer, HWND) { typeFilter(viewer, 1, L"r4"); }},
+         },
+         {}},
+        {"a filter", [](HWND viewer, HWND) { typeFilter(viewer, 1, L"r4"); }, {}},
         {"find text in the last column",
          [](HWND viewer, HWND) {
              plugin().listSearchTextW(viewer, const_cast<wchar_t*>(L"r3c399"), 1);
              pumpFor(20);
-         }},
+         },
+         {}},
         {"scroll to the far right",
          [](HWND, HWND grid) {
              SendMessageW(grid, WM_HSCROLL, SB_RIGHT, 0);
              pumpFor(20);
-         }},
+         },
+         {}},
+        {"edit a sampled cell after a double click",
+         [](HWND, HWND grid) {
+             RECT cell{};
+             ListView_GetSubItemRect(grid, 0, 5, LVIR_BOUNDS, &cell);
+             const LPARAM at =
+                 MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+             SendMessageW(grid, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+             HWND editor = FindWindowExW(grid, nullptr, L"Edit", nullptr);
+             ASSERT_NE(editor, nullptr);
+             // Wider than any cell of the due columns' sample, were it measured afterwards.
+             SendMessageW(editor, EM_SETSEL, 0, -1);
+             SendMessageW(editor, EM_REPLACESEL, TRUE,
+                          reinterpret_cast<LPARAM>(L"a much longer text than any other cell"));
+             pressKey(editor, VK_RETURN);
+             pumpFor(20);
+             EXPECT_EQ(cellText(grid, 0, 5), L"a much longer text than any other cell");
+         },
+         {"start-mode=edit"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<OpenViewer> due;
-        ASSERT_TRUE(open(due, true));
+        ASSERT_TRUE(open(due, true, c.settings));
         clearClipboard();
         c.run(due->viewer, due->grid());
         const Seen whileDue = look(due->viewer);
-        due.reset();
+        {
+            BoxAnswers discard({IDNO}); // an edited file is closed without saving
+            due.reset();
+        }
 
         std::unique_ptr<OpenViewer> standing;
-        ASSERT_TRUE(open(standing, false));
+        ASSERT_TRUE(open(standing, false, c.settings));
         clearClipboard();
         c.run(standing->viewer, standing->grid());
         const Seen after = look(standing->viewer);
-        standing.reset();
+        {
+            BoxAnswers discard({IDNO});
+            standing.reset();
+        }
 
         EXPECT_EQ(whileDue.columns, kColumns);
         EXPECT_EQ(whileDue.columns, after.columns);
