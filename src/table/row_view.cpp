@@ -562,6 +562,7 @@ void RowView::filterInSlices(int32_t firstRow, int32_t rows, const std::vector<i
 
 void RowView::rebuild() {
     visibleRows_.clear();
+    allRowsShown_ = false;
     if (model_ == nullptr) {
         return;
     }
@@ -599,8 +600,14 @@ void RowView::rebuild() {
     }
     if (active.empty()) {
         // No filter: every row shows, in file order.
-        visibleRows_.resize(static_cast<size_t>(std::max(rows - firstRow, 0)));
-        std::iota(visibleRows_.begin(), visibleRows_.end(), firstRow);
+        allRowsShown_ = true;
+        firstShownRow_ = firstRow;
+        allRowCount_ = std::max(rows - firstRow, 0);
+        if (sortColumn_ < 0 || sortDirection_ == 0) {
+            return;
+        }
+        visibleRows();
+        allRowsShown_ = false;
     } else if (reader && rows - firstRow >= ParallelRows) {
         filterInSlices(firstRow, rows, active, testers);
     } else {
@@ -636,7 +643,18 @@ void RowView::rebuild() {
     visibleRows_.swap(sorted);
 }
 
+const std::vector<ModelRow>& RowView::visibleRows() const {
+    if (allRowsShown_ && visibleRows_.size() != static_cast<size_t>(allRowCount_)) {
+        visibleRows_.resize(static_cast<size_t>(allRowCount_));
+        std::iota(visibleRows_.begin(), visibleRows_.end(), firstShownRow_);
+    }
+    return visibleRows_;
+}
+
 ModelRow RowView::modelRow(VisibleRow visibleRow) const {
+    if (allRowsShown_) {
+        return visibleRow >= 0 && visibleRow < allRowCount_ ? firstShownRow_ + visibleRow : -1;
+    }
     if (visibleRow < 0 || static_cast<size_t>(visibleRow) >= visibleRows_.size()) {
         return -1;
     }

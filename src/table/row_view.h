@@ -103,7 +103,9 @@ public:
     // Recomputes the visible rows from the model as it is now.
     void rebuild();
 
-    int32_t visibleRowCount() const { return static_cast<int32_t>(visibleRows_.size()); }
+    int32_t visibleRowCount() const {
+        return allRowsShown_ ? allRowCount_ : static_cast<int32_t>(visibleRows_.size());
+    }
     // The model row of a visible row, -1 out of range.
     ModelRow modelRow(VisibleRow visibleRow) const;
     std::u16string visibleCellText(VisibleRow visibleRow, ModelColumn column) const;
@@ -115,7 +117,7 @@ public:
     bool caseSensitive() const { return caseSensitive_; }
     const std::vector<std::u16string>& filterTexts() const { return filterTexts_; }
     const std::vector<ColumnFilter>& filters() const { return filters_; }
-    const std::vector<ModelRow>& visibleRows() const { return visibleRows_; }
+    const std::vector<ModelRow>& visibleRows() const;
     ModelColumn sortColumn() const { return sortColumn_; }
     int32_t sortDirection() const { return sortDirection_; }
 
@@ -134,7 +136,14 @@ private:
     bool caseSensitive_ = false;
     std::vector<std::u16string> filterTexts_;
     std::vector<ColumnFilter> filters_;
-    std::vector<ModelRow> visibleRows_; // the model row of each visible row
+    // The model row of each visible row. Without a filter and a sort every row shows in file
+    // order (`allRowsShown_`): the rows are then counted, not listed, until visibleRows() asks
+    // for the list, since a load of millions of rows would otherwise fill it for nothing (so
+    // visibleRows() is not for two threads at once).
+    mutable std::vector<ModelRow> visibleRows_;
+    bool allRowsShown_ = false;
+    ModelRow firstShownRow_ = 0;
+    int32_t allRowCount_ = 0;
     ModelColumn sortColumn_ = -1;
     int32_t sortDirection_ = 0;
 };

@@ -158,6 +158,44 @@ TEST(RowView, HeaderRowTitlesAndRanges) {
     EXPECT_EQ(null.visibleCellText(0, 0), u"");
 }
 
+// Without a filter or a sort the rows are counted, not listed: every way of reading them gives
+// what the listed rows give, before and after a filter or a sort came and went.
+TEST(RowView, AllRowsInFileOrderReadAsAList) {
+    FixedTable table({{u"id"}, {u"3"}, {u"1"}, {u"2"}, {u"1"}});
+    struct Case {
+        bool headerRow;
+        std::vector<int32_t> rows;
+    };
+    const Case cases[] = {{true, {1, 2, 3, 4}}, {false, {0, 1, 2, 3, 4}}};
+    for (const Case& c : cases) {
+        mv::RowView view(&table, c.headerRow);
+        const auto check = [&](const char* when) {
+            ASSERT_EQ(view.visibleRowCount(), static_cast<int32_t>(c.rows.size())) << when;
+            for (int32_t r = 0; r < view.visibleRowCount(); ++r) {
+                EXPECT_EQ(view.modelRow(r), c.rows[static_cast<size_t>(r)]) << when;
+            }
+            EXPECT_EQ(view.modelRow(-1), -1) << when;
+            EXPECT_EQ(view.modelRow(view.visibleRowCount()), -1) << when;
+            EXPECT_EQ(view.visibleRows(), c.rows) << when;
+        };
+        check("at first");
+        view.setFilterText(0, u"1");
+        EXPECT_EQ(view.visibleRowCount(), 2);
+        view.setFilterText(0, u"");
+        check("after a filter");
+        view.setSort(0, 1);
+        EXPECT_EQ(view.modelRow(0), 2); // "1" of row 2 first, the stable sort keeps file order
+        EXPECT_EQ(view.visibleRows().size(), c.rows.size());
+        view.setSort(0, 0);
+        check("after a sort");
+    }
+    FixedTable empty({{u"only a header"}});
+    mv::RowView none(&empty, true);
+    EXPECT_EQ(none.visibleRowCount(), 0);
+    EXPECT_EQ(none.modelRow(0), -1);
+    EXPECT_TRUE(none.visibleRows().empty());
+}
+
 TEST(RowView, FiltersOnSeveralColumns) {
     FixedTable table({{u"h1", u"h2"},
                       {u"apple", u"10"},
