@@ -252,6 +252,10 @@ void updateStatusBar(ViewerState& state) {
     SendMessageW(state.statusBar, SB_SETPARTS, 5, reinterpret_cast<LPARAM>(edges));
     const StatusTexts texts = statusBarTexts(state);
     for (int i = 0; i < 5; ++i) {
+        // Before the load only the first part has a text; the others have none to clear.
+        if (!state.loaded && texts[i].empty()) {
+            continue;
+        }
         SendMessageW(state.statusBar, SB_SETTEXTW, static_cast<WPARAM>(i),
                      reinterpret_cast<LPARAM>(wide(texts[i])));
     }
