@@ -3,6 +3,7 @@
 
 #include "platform/platform.h"
 #include "platform/slices.h"
+#include "platform/utf8_codec.h"
 #include "text/file_io.h"
 #include "text/text_encoding.h"
 
@@ -100,7 +101,7 @@ int32_t coresUsed() {
 // The first run is cold (its output pages are new to the process) and gives the peak memory and
 // the page faults; the figure is the best of the warm runs after it, like the memcpy peers'.
 // peer.memcpy copies on one thread, peer.memcpy-cores on every core the decoder may use.
-void decodeJob(const char* job, const std::string& input) {
+void decodeJob(const char* job, const std::string& input, bool utf8) {
     mv::DecodeOptions options;
     options.ansiCodePage = 1252;
     size_t units = 0;
@@ -123,6 +124,21 @@ void decodeJob(const char* job, const std::string& input) {
     mv::bench::mapLargeBlocks(false);
     run();
     const double ours = bestSeconds(3, run);
+    // UTF-8 also through the forms of the strict decoder below the best the processor has, in
+    // the same run (ssse3=, scalar=), which is what the best form gains.
+    mv::bench::Extras forms;
+    using mv::platform::detail::Utf8Decoder;
+    const Utf8Decoder best = mv::platform::detail::utf8DecoderInUse();
+    if (utf8) {
+        for (const Utf8Decoder form : {Utf8Decoder::Ssse3, Utf8Decoder::Scalar}) {
+            if (static_cast<int>(form) < static_cast<int>(best)) {
+                mv::platform::detail::capUtf8Decoder(form);
+                forms.emplace_back(form == Utf8Decoder::Ssse3 ? "ssse3" : "scalar",
+                                   static_cast<double>(input.size()) / MB / bestSeconds(3, run));
+            }
+        }
+        mv::platform::detail::capUtf8Decoder(Utf8Decoder::Avx2);
+    }
     std::string copy(input.size(), '\0');
     const double peer =
         bestSeconds(3, [&] { std::memcpy(copy.data(), input.data(), input.size()); });
@@ -133,11 +149,14 @@ void decodeJob(const char* job, const std::string& input) {
     const double cores = mv::bench::memcpyCoresMBs(input.data(), input.size(), coresUsed());
     const double mb = static_cast<double>(input.size()) / MB;
     std::printf("%-28s cold %.2f MB/s\n", job, mb / cold);
-    report(job, mb / ours, "MB/s", {{"memcpy", mb / peer}, {"memcpy-cores", cores}}, peak,
-           {{"cores", coresUsed()},
-            {"cold", mb / cold},
-            {"minflt", static_cast<double>(after.minor - before.minor)},
-            {"majflt", static_cast<double>(after.major - before.major)}});
+    report(job, mb / ours, "MB/s", {{"memcpy", mb / peer}, {"memcpy-cores", cores}}, peak, [&] {
+        mv::bench::Extras extras = {{"cores", coresUsed()},
+                                    {"cold", mb / cold},
+                                    {"minflt", static_cast<double>(after.minor - before.minor)},
+                                    {"majflt", static_cast<double>(after.major - before.major)}};
+        extras.insert(extras.end(), forms.begin(), forms.end());
+        return extras;
+    }());
 }
 
 #ifndef _WIN32
@@ -200,10 +219,10 @@ int main() {
     // Freed memory is not given back to the system between runs (see decodeJob).
     mv::bench::keepFreedMemory();
     const size_t size = scaled(256.0 * 1024 * 1024);
-    decodeJob("decode.utf8-ascii", asciiHeavyUtf8(size));
-    decodeJob("decode.utf8-mixed", mixedUtf8(size));
-    decodeJob("decode.utf16le", utf16le(size));
-    decodeJob("decode.cp1252", cp1252(size));
+    decodeJob("decode.utf8-ascii", asciiHeavyUtf8(size), true);
+    decodeJob("decode.utf8-mixed", mixedUtf8(size), true);
+    decodeJob("decode.utf16le", utf16le(size), false);
+    decodeJob("decode.cp1252", cp1252(size), false);
 #ifndef _WIN32
     readJob(scaled(1024.0 * 1024 * 1024)); // beside cat, which a Windows program cannot run
 #endif

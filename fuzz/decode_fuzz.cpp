@@ -15,16 +15,28 @@ const uint32_t AnsiCodePages[] = {0, 1250, 1251, 1252, 932, 936, 950, 28591, 208
 
 // The whole input as UTF-8: the strict decoder accepts exactly the well-formed inputs and then
 // gives the plain decoder's text, and the replacing decoder always gives it.
+// Every form of the strict decoder that the processor has gives the same answer.
 void compareUtf8Decoders(const uint8_t* data, size_t size) {
+    using mv::platform::detail::Utf8Decoder;
     bool valid = false;
     const std::u16string expected = mv::test::referenceUtf8Decode(data, size, valid);
-    std::u16string strict;
     const char* bytes = reinterpret_cast<const char*>(data);
-    if (mv::platform::detail::utf8ToTextStrict(bytes, size, strict) != valid ||
-        (valid && strict != expected) ||
-        mv::platform::detail::utf8ToText(bytes, size) != expected) {
+    if (mv::platform::detail::utf8ToText(bytes, size) != expected) {
         std::abort();
     }
+    const Utf8Decoder best = mv::platform::detail::utf8DecoderInUse();
+    for (const Utf8Decoder form : {Utf8Decoder::Scalar, Utf8Decoder::Ssse3, Utf8Decoder::Avx2}) {
+        if (static_cast<int>(form) > static_cast<int>(best)) {
+            break;
+        }
+        mv::platform::detail::capUtf8Decoder(form);
+        std::u16string strict;
+        if (mv::platform::detail::utf8ToTextStrict(bytes, size, strict) != valid ||
+            (valid && strict != expected)) {
+            std::abort();
+        }
+    }
+    mv::platform::detail::capUtf8Decoder(Utf8Decoder::Avx2);
     // The sliced decoder, with slices small enough to fall inside the input's characters.
     const unsigned slices = size < 64 ? 2 : 2 + static_cast<unsigned>(data[0] % 3);
     std::u16string sliced = u"x";

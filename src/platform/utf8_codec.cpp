@@ -1,4 +1,5 @@
-// The own UTF-8 codec, with SSE2 runs of ASCII and an SSSE3 block decoder for the strict form.
+// The own UTF-8 codec, with SSE2 runs of ASCII and an SSSE3 block decoder for the strict form,
+// whose runs of Western text take AVX2 where the processor has it.
 #include "platform/utf8_codec.h"
 
 #include "platform/slices.h"
@@ -6,6 +7,7 @@
 #include <algorithm>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -17,6 +19,7 @@
 // used when the processor has it, so the build itself still assumes SSE2 and nothing more.
 #if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
 #define MV_UTF8_BLOCKS 1
+#include <immintrin.h>
 #include <tmmintrin.h>
 #else
 #define MV_UTF8_BLOCKS 0
@@ -423,84 +426,131 @@ inline unsigned leadMask(__m128i v) {
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(-65))));
 }
 
-// Decodes blocks from in[i] on while 16 bytes remain and the chunk has room; returns false at an
-// ill-formed character. What is left (fewer than 16 bytes, or a full chunk) is for fillScalar.
-__attribute__((target("ssse3"), always_inline)) inline bool fillBlocksAt(const BlockTables& tables,
-                                                                         const unsigned char* in,
-                                                                         size_t length, size_t& i,
-                                                                         char16_t* out, size_t& o) {
+// Western text: blocks of ASCII, and blocks with one two-byte character (an accented letter)
+// among ASCII, which are widened whole and then the part after the letter once more, one unit
+// to the left. Anything else ends the run (at the first byte that is not ASCII), and so does the
+// input or the chunk coming within 33 bytes of its end.
+__attribute__((target("ssse3"), always_inline)) inline void
+westernRun(const unsigned char* in, size_t length, size_t& i, char16_t* out, size_t& o) {
+    const __m128i zero = _mm_setzero_si128();
+    while (length - i >= 33 && o + 32 <= Chunk) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        auto* dst = reinterpret_cast<__m128i*>(out + o);
+        _mm_storeu_si128(dst, _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(dst + 1, _mm_unpackhi_epi8(v, zero));
+        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+        if (high == 0) {
+            i += 16;
+            o += 16;
+            continue;
+        }
+        const unsigned k = static_cast<unsigned>(__builtin_ctz(high));
+        const unsigned lead = in[i + k];
+        const unsigned next = in[i + k + 1];
+        if (high != (3u << k) || lead < 0xC2 || lead > 0xDF || (next & 0xC0) != 0x80) {
+            i += k;
+            o += k;
+            return;
+        }
+        const __m128i rest = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + k + 2));
+        auto* after = reinterpret_cast<__m128i*>(out + o + k + 1);
+        _mm_storeu_si128(after, _mm_unpacklo_epi8(rest, zero));
+        _mm_storeu_si128(after + 1, _mm_unpackhi_epi8(rest, zero));
+        out[o + k] = static_cast<char16_t>(((lead & 0x1F) << 6) | (next & 0x3F));
+        i += 16;
+        o += 15;
+    }
+}
+
+// westernRun in blocks of 32 bytes, for the same units: the run ends where the 16-byte form
+// would end it, or earlier near the end of the input or the chunk (within 64 bytes), where the
+// 16-byte form takes over.
+__attribute__((target("avx2"), always_inline)) inline void
+westernRunAvx2(const unsigned char* in, size_t length, size_t& i, char16_t* out, size_t& o) {
+    while (length - i >= 64 && o + 64 <= Chunk) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        auto* dst = reinterpret_cast<__m256i*>(out + o);
+        _mm256_storeu_si256(dst, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v)));
+        _mm256_storeu_si256(dst + 1, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(v, 1)));
+        const auto high = static_cast<uint32_t>(_mm256_movemask_epi8(v));
+        if (high == 0) {
+            i += 32;
+            o += 32;
+            continue;
+        }
+        const unsigned k = static_cast<unsigned>(__builtin_ctz(high));
+        const unsigned lead = in[i + k];
+        const unsigned next = in[i + k + 1];
+        // The letter must end inside the block: a lead as its last byte is left to the windows.
+        if (k == 31 || high != (3u << k) || lead < 0xC2 || lead > 0xDF || (next & 0xC0) != 0x80) {
+            i += k;
+            o += k;
+            return;
+        }
+        const __m256i rest = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + k + 2));
+        auto* after = reinterpret_cast<__m256i*>(out + o + k + 1);
+        _mm256_storeu_si256(after, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(rest)));
+        _mm256_storeu_si256(after + 1, _mm256_cvtepu8_epi16(_mm256_extracti128_si256(rest, 1)));
+        out[o + k] = static_cast<char16_t>(((lead & 0x1F) << 6) | (next & 0x3F));
+        i += 32;
+        o += 31;
+    }
+    westernRun(in, length, i, out, o);
+}
+
+// The characters from in[i] on that are not ASCII, at least one: a lone two-byte character, or a
+// window of 64 bytes (which 64 bytes of input and 64 units of the chunk must have room for).
+// False at an ill-formed character.
+__attribute__((target("ssse3"), always_inline)) inline bool windowStep(const BlockTables& tables,
+                                                                       const unsigned char* in,
+                                                                       size_t& i, char16_t* out,
+                                                                       size_t& o) {
+    // A lone two-byte character between ASCII (an accented letter in Western text) is cheaper to
+    // decode on its own than through a window.
+    uint32_t w;
+    std::memcpy(&w, in + i, 4);
+    if ((w & 0x80C0E0u) == 0x80C0u && (w & 0x1Eu) != 0) {
+        out[o++] = static_cast<char16_t>(((w & 0x1Fu) << 6) | ((w >> 8) & 0x3Fu));
+        i += 2;
+        return true;
+    }
+    // Otherwise a window of 64 bytes: its masks are taken at once, so that the next table index
+    // comes from a shift rather than from a load that waits for the step before.
+    const std::array<uint8_t, 48>* const shapes = tables.shapes.data();
+    const auto* window = reinterpret_cast<const __m128i*>(in + i);
+    uint64_t leads = 0;
+    uint64_t high = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(window + k);
+        leads |= static_cast<uint64_t>(leadMask(v)) << (16 * k);
+        high |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v))) << (16 * k);
+    }
+    // A step at p reads bytes p .. p + 15 and the mask bits up to p + 12: within the window.
+    // Eight ASCII bytes ahead end the window, for the widening loop; shorter runs of ASCII go
+    // with the characters around them.
+    unsigned p = 0;
+    while (p <= 48 && ((high >> p) & 0xFF) != 0) {
+        const BlockEntry& entry = tables.entries[(leads >> (p + 1)) & 0xFFF];
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + p));
+        if (entry.consumed == 0 || !decodeBlock(shapes, entry, v, out + o)) {
+            return false;
+        }
+        p += entry.consumed;
+        o += entry.units;
+    }
+    i += p;
+    return true;
+}
+
+// Blocks of 16 bytes while 16 bytes remain and the chunk has room; false at an ill-formed
+// character. Every store writes 16 units at out + o; the chunk's last units are left to
+// fillScalar.
+__attribute__((target("ssse3"), always_inline)) inline bool lastBlocks(const BlockTables& tables,
+                                                                       const unsigned char* in,
+                                                                       size_t length, size_t& i,
+                                                                       char16_t* out, size_t& o) {
     const __m128i zero = _mm_setzero_si128();
     const std::array<uint8_t, 48>* const shapes = tables.shapes.data();
-    while (length - i >= 64 && o + 64 <= Chunk) {
-        if (in[i] < 0x80) {
-            // Western text: blocks of ASCII, and blocks with one two-byte character (an accented
-            // letter) among ASCII, which are widened whole and then the part after the letter
-            // once more, one unit to the left. Anything else ends the run.
-            while (length - i >= 33 && o + 32 <= Chunk) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-                auto* dst = reinterpret_cast<__m128i*>(out + o);
-                _mm_storeu_si128(dst, _mm_unpacklo_epi8(v, zero));
-                _mm_storeu_si128(dst + 1, _mm_unpackhi_epi8(v, zero));
-                const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
-                if (high == 0) {
-                    i += 16;
-                    o += 16;
-                    continue;
-                }
-                const unsigned k = static_cast<unsigned>(__builtin_ctz(high));
-                const unsigned lead = in[i + k];
-                const unsigned next = in[i + k + 1];
-                if (high != (3u << k) || lead < 0xC2 || lead > 0xDF || (next & 0xC0) != 0x80) {
-                    i += k;
-                    o += k;
-                    break;
-                }
-                const __m128i rest =
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + k + 2));
-                auto* after = reinterpret_cast<__m128i*>(out + o + k + 1);
-                _mm_storeu_si128(after, _mm_unpacklo_epi8(rest, zero));
-                _mm_storeu_si128(after + 1, _mm_unpackhi_epi8(rest, zero));
-                out[o + k] = static_cast<char16_t>(((lead & 0x1F) << 6) | (next & 0x3F));
-                i += 16;
-                o += 15;
-            }
-            continue;
-        }
-        // A lone two-byte character between ASCII (an accented letter in Western text) is
-        // cheaper to decode on its own than through a window.
-        uint32_t w;
-        std::memcpy(&w, in + i, 4);
-        if ((w & 0x80C0E0u) == 0x80C0u && (w & 0x1Eu) != 0) {
-            out[o++] = static_cast<char16_t>(((w & 0x1Fu) << 6) | ((w >> 8) & 0x3Fu));
-            i += 2;
-            continue;
-        }
-        // Otherwise a window of 64 bytes: its masks are taken at once, so that the next table
-        // index comes from a shift rather than from a load that waits for the step before.
-        const auto* window = reinterpret_cast<const __m128i*>(in + i);
-        uint64_t leads = 0;
-        uint64_t high = 0;
-        for (int k = 0; k < 4; ++k) {
-            const __m128i v = _mm_loadu_si128(window + k);
-            leads |= static_cast<uint64_t>(leadMask(v)) << (16 * k);
-            high |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(v))) << (16 * k);
-        }
-        // A step at p reads bytes p .. p + 15 and the mask bits up to p + 12: within the window.
-        // Eight ASCII bytes ahead end the window, for the widening loop; shorter runs of ASCII go
-        // with the characters around them.
-        unsigned p = 0;
-        while (p <= 48 && ((high >> p) & 0xFF) != 0) {
-            const BlockEntry& entry = tables.entries[(leads >> (p + 1)) & 0xFFF];
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + p));
-            if (entry.consumed == 0 || !decodeBlock(shapes, entry, v, out + o)) {
-                return false;
-            }
-            p += entry.consumed;
-            o += entry.units;
-        }
-        i += p;
-    }
-    // Every store writes 16 units at out + o; the chunk's last units are left to fillScalar.
     while (length - i >= 16 && o + 16 <= Chunk) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
         auto* dst = reinterpret_cast<__m128i*>(out + o);
@@ -521,14 +571,46 @@ __attribute__((target("ssse3"), always_inline)) inline bool fillBlocksAt(const B
     return true;
 }
 
+// Decodes from in[position] on while 16 bytes remain and the chunk has room; returns false at an
+// ill-formed character. What is left (fewer than 16 bytes, or a full chunk) is for fillScalar.
+// Vector stores may alias anything, so the positions live in locals rather than behind the
+// references, which would be stored and reloaded around every block.
 __attribute__((target("ssse3"))) bool fillBlocks(const BlockTables& tables, const unsigned char* in,
                                                  size_t length, size_t& position, char16_t* out,
                                                  size_t& count) {
-    // Vector stores may alias anything, so the positions live in locals rather than behind the
-    // references, which would be stored and reloaded around every block.
     size_t i = position;
     size_t o = count;
-    const bool ok = fillBlocksAt(tables, in, length, i, out, o);
+    bool ok = true;
+    while (ok && length - i >= 64 && o + 64 <= Chunk) {
+        if (in[i] < 0x80) {
+            westernRun(in, length, i, out, o);
+        } else {
+            ok = windowStep(tables, in, i, out, o);
+        }
+    }
+    ok = ok && lastBlocks(tables, in, length, i, out, o);
+    position = i;
+    count = o;
+    return ok;
+}
+
+// fillBlocks with the runs of Western text in blocks of 32 bytes: the same units, the same
+// answer, and the same place where it stops.
+__attribute__((target("avx2"))) bool fillBlocksAvx2(const BlockTables& tables,
+                                                    const unsigned char* in, size_t length,
+                                                    size_t& position, char16_t* out,
+                                                    size_t& count) {
+    size_t i = position;
+    size_t o = count;
+    bool ok = true;
+    while (ok && length - i >= 64 && o + 64 <= Chunk) {
+        if (in[i] < 0x80) {
+            westernRunAvx2(in, length, i, out, o);
+        } else {
+            ok = windowStep(tables, in, i, out, o);
+        }
+    }
+    ok = ok && lastBlocks(tables, in, length, i, out, o);
     position = i;
     count = o;
     return ok;
@@ -537,6 +619,33 @@ __attribute__((target("ssse3"))) bool fillBlocks(const BlockTables& tables, cons
 #endif
 
 } // namespace
+
+namespace {
+
+// The most that the processor allows, found once; and the cap that tests set.
+Utf8Decoder bestUtf8Decoder() {
+#if MV_UTF8_BLOCKS
+    static const Utf8Decoder best = __builtin_cpu_supports("avx2")    ? Utf8Decoder::Avx2
+                                    : __builtin_cpu_supports("ssse3") ? Utf8Decoder::Ssse3
+                                                                      : Utf8Decoder::Scalar;
+    return best;
+#else
+    return Utf8Decoder::Scalar;
+#endif
+}
+
+std::atomic<int> decoderCap{static_cast<int>(Utf8Decoder::Avx2)};
+
+} // namespace
+
+Utf8Decoder utf8DecoderInUse() {
+    return static_cast<Utf8Decoder>(
+        std::min(static_cast<int>(bestUtf8Decoder()), decoderCap.load(std::memory_order_relaxed)));
+}
+
+void capUtf8Decoder(Utf8Decoder most) {
+    decoderCap.store(static_cast<int>(most), std::memory_order_relaxed);
+}
 
 std::u16string utf8ToText(const char* bytes, size_t length) {
     std::u16string text;
@@ -563,13 +672,16 @@ template <typename Take> bool decodeStrictChunks(const char* bytes, size_t lengt
     char16_t buffer[Chunk];
     const auto* in = reinterpret_cast<const unsigned char*>(bytes);
 #if MV_UTF8_BLOCKS
-    const BlockTables* blocks = __builtin_cpu_supports("ssse3") ? &blockTables() : nullptr;
+    const Utf8Decoder form = utf8DecoderInUse();
+    const BlockTables* blocks = form != Utf8Decoder::Scalar ? &blockTables() : nullptr;
 #endif
     size_t i = 0;
     while (i < length) {
         size_t o = 0;
 #if MV_UTF8_BLOCKS
-        if (blocks != nullptr && !fillBlocks(*blocks, in, length, i, buffer, o)) {
+        if (blocks != nullptr &&
+            !(form == Utf8Decoder::Avx2 ? fillBlocksAvx2(*blocks, in, length, i, buffer, o)
+                                        : fillBlocks(*blocks, in, length, i, buffer, o))) {
             return false;
         }
 #endif

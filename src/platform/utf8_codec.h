@@ -9,6 +9,15 @@
 
 namespace mv::platform::detail {
 
+// The forms of the strict decoder, each giving the same text: plain code, the SSSE3 block
+// decoder, and the same with its runs of Western text in AVX2.
+enum class Utf8Decoder { Scalar = 0, Ssse3 = 1, Avx2 = 2 };
+// The form the strict decoders take: the best the processor has (asked once), at most the cap.
+Utf8Decoder utf8DecoderInUse();
+// Caps the form for the whole process (Avx2, the default, caps nothing): for tests and fuzzing,
+// which hold every form the processor has against the reference.
+void capUtf8Decoder(Utf8Decoder most);
+
 // UTF-8 to UTF-16 as MultiByteToWideChar(65001, 0) does it: each maximal ill-formed subpart
 // (overlong forms, encoded surrogates, code points above U+10FFFF, cut-off sequences) becomes
 // one U+FFFD.

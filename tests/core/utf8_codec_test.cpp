@@ -10,8 +10,30 @@
 #include <random>
 
 using mv::platform::detail::textToUtf8;
+using mv::platform::detail::Utf8Decoder;
 using mv::platform::detail::utf8ToText;
 using mv::platform::detail::utf8ToTextStrict;
+
+namespace {
+
+// Every form of the strict decoder that this processor can run, each set as the cap in turn for
+// `check`, then the cap lifted again.
+template <typename Check> void inEveryDecoderForm(Check&& check) {
+    const Utf8Decoder best = mv::platform::detail::utf8DecoderInUse();
+    for (const Utf8Decoder form : {Utf8Decoder::Scalar, Utf8Decoder::Ssse3, Utf8Decoder::Avx2}) {
+        if (static_cast<int>(form) > static_cast<int>(best)) {
+            continue;
+        }
+        mv::platform::detail::capUtf8Decoder(form);
+        SCOPED_TRACE(form == Utf8Decoder::Scalar  ? "scalar"
+                     : form == Utf8Decoder::Ssse3 ? "SSSE3"
+                                                  : "AVX2");
+        check();
+    }
+    mv::platform::detail::capUtf8Decoder(Utf8Decoder::Avx2);
+}
+
+} // namespace
 
 TEST(Utf8Codec, StrictAgreesWithTheFullDecoderOnWellFormedInput) {
     const char* pieces[] = {"a",
@@ -56,17 +78,21 @@ TEST(Utf8Codec, StrictRejectsEveryIllFormedSequence) {
                                "\xF0\x9F\x98",
                                "\xC3\x41",
                                "\xE4\x41\x41\x41"};
-    for (const std::string& sequence : bad) {
-        // At the start, in the middle (a 32-bit load) and at the very end (the tail).
-        const std::string inputs[] = {sequence + std::string(40, 'a'),
-                                      std::string(40, 'a') + sequence + std::string(40, 'a'),
-                                      std::string(41, 'a') + sequence};
-        for (const std::string& input : inputs) {
-            std::u16string text;
-            EXPECT_FALSE(utf8ToTextStrict(input.data(), input.size(), text))
-                << mv::test::u8(utf8ToText(input.data(), input.size()));
+    inEveryDecoderForm([&] {
+        for (const std::string& sequence : bad) {
+            // At the start, in the middle (a 32-bit load, and after a run of ASCII blocks) and at
+            // the very end (the tail).
+            const std::string inputs[] = {sequence + std::string(40, 'a'),
+                                          std::string(40, 'a') + sequence + std::string(40, 'a'),
+                                          std::string(99, 'a') + sequence + std::string(99, 'a'),
+                                          std::string(41, 'a') + sequence};
+            for (const std::string& input : inputs) {
+                std::u16string text;
+                EXPECT_FALSE(utf8ToTextStrict(input.data(), input.size(), text))
+                    << mv::test::u8(utf8ToText(input.data(), input.size()));
+            }
         }
-    }
+    });
 }
 
 TEST(Utf8Codec, EncoderReplacesLoneSurrogates) {
@@ -203,9 +229,7 @@ void expectLikeReference(const std::string& input, const char* what) {
     ASSERT_EQ(utf8ToText(input.data(), input.size()), expected) << what;
 }
 
-} // namespace
-
-TEST(Utf8Codec, FastDecodersMatchThePlainReference) {
+void fastDecodersMatchThePlainReference() {
     std::mt19937 random(11);
     // Well-formed and ill-formed text of every length up to a few windows of the block decoder.
     for (int round = 0; round < 6000; ++round) {
@@ -231,7 +255,7 @@ TEST(Utf8Codec, FastDecodersMatchThePlainReference) {
     }
 }
 
-TEST(Utf8Codec, SlicedDecodingMatchesTheReferenceAtEveryCut) {
+void slicedDecodingMatchesTheReferenceAtEveryCut() {
     std::mt19937 random(23);
     // Every length of a text moves the cuts between slices over every position in it: inside
     // two-, three- and four-byte characters, and (with faults) next to ill-formed bytes.
@@ -269,6 +293,51 @@ TEST(Utf8Codec, SlicedDecodingMatchesTheReferenceAtEveryCut) {
     std::string early = big;
     early[10] = '\xFF';
     EXPECT_FALSE(utf8ToTextStrict(early.data(), early.size(), whole));
+}
+
+} // namespace
+
+TEST(Utf8Codec, FastDecodersMatchThePlainReference) {
+    inEveryDecoderForm([] { fastDecodersMatchThePlainReference(); });
+}
+
+TEST(Utf8Codec, SlicedDecodingMatchesTheReferenceAtEveryCut) {
+    inEveryDecoderForm([] { slicedDecodingMatchesTheReferenceAtEveryCut(); });
+}
+
+// Western text (ASCII with now and then a two-byte letter) takes runs of 16 or 32 bytes with one
+// letter among them: a letter, or something that only looks like one, at every place of such a
+// block and of the window after it, and near the end of the input and of the decoder's chunk.
+TEST(Utf8Codec, WesternRunsAgreeWithTheReferenceInEveryForm) {
+    const std::string letters[] = {"\xC3\xA9",
+                                   "\xC2\x80",
+                                   "\xDF\xBF",
+                                   "\xC3\xA9\xC3\xA9",
+                                   "\xC3\xA9w\xC3\xA9",
+                                   "\xE2\x82\xAC",
+                                   "\xC0\xA9",
+                                   "\xC1\xBF",
+                                   "\xC3",
+                                   "\xC3\xC3",
+                                   "\xC3w",
+                                   "\x80"};
+    inEveryDecoderForm([&] {
+        for (const size_t length : {size_t{70}, size_t{100}, size_t{131}, size_t{8192 + 140}}) {
+            for (const std::string& letter : letters) {
+                for (size_t at = 0; at + letter.size() <= length && at < 140; ++at) {
+                    std::string input(length, 'w');
+                    input.replace(at, letter.size(), letter);
+                    expectLikeReference(input, "letter in a run");
+                    if (length > 8192) {
+                        // Near the chunk's end as well, where the runs must leave room.
+                        std::string late(length, 'w');
+                        late.replace(8192 - 70 + at, letter.size(), letter);
+                        expectLikeReference(late, "letter near the end of a chunk");
+                    }
+                }
+            }
+        }
+    });
 }
 
 TEST(Utf8Codec, LittleEndianUtf16IsCopiedFromAnyAddress) {
