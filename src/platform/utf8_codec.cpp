@@ -208,13 +208,13 @@ inline bool strictStep(const unsigned char* in, size_t length, size_t& i, char16
     return true;
 }
 
-// Fills `out` (Chunk units) from in[i] on, with ASCII runs widened a block at a time; stops when
-// the input ends or the chunk has no room for one more ASCII run or surrogate pair.
-inline bool fillScalar(const unsigned char* in, size_t length, size_t& i, char16_t* out,
-                       size_t& o) {
-    while (i < length && o + 2 <= Chunk) {
+// Fills `out` (`limit` units) from in[i] on, with ASCII runs widened a block at a time; stops
+// when the input ends or `out` has no room for one more ASCII run or surrogate pair.
+inline bool fillScalar(const unsigned char* in, size_t length, size_t& i, char16_t* out, size_t& o,
+                       size_t limit) {
+    while (i < length && o + 2 <= limit) {
         if (in[i] < 0x80) {
-            const size_t room = Chunk - o;
+            const size_t room = limit - o;
             const size_t run = widenAscii(in + i, length - i < room ? length - i : room, out + o);
             i += run;
             o += run;
@@ -430,10 +430,12 @@ inline unsigned leadMask(__m128i v) {
 // among ASCII, which are widened whole and then the part after the letter once more, one unit
 // to the left. Anything else ends the run (at the first byte that is not ASCII), and so does the
 // input or the chunk coming within 33 bytes of its end.
-__attribute__((target("ssse3"), always_inline)) inline void
-westernRun(const unsigned char* in, size_t length, size_t& i, char16_t* out, size_t& o) {
+__attribute__((target("ssse3"), always_inline)) inline void westernRun(const unsigned char* in,
+                                                                       size_t length, size_t& i,
+                                                                       char16_t* out, size_t& o,
+                                                                       size_t limit) {
     const __m128i zero = _mm_setzero_si128();
-    while (length - i >= 33 && o + 32 <= Chunk) {
+    while (length - i >= 33 && o + 32 <= limit) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
         auto* dst = reinterpret_cast<__m128i*>(out + o);
         _mm_storeu_si128(dst, _mm_unpacklo_epi8(v, zero));
@@ -465,9 +467,11 @@ westernRun(const unsigned char* in, size_t length, size_t& i, char16_t* out, siz
 // westernRun in blocks of 32 bytes, for the same units: the run ends where the 16-byte form
 // would end it, or earlier near the end of the input or the chunk (within 64 bytes), where the
 // 16-byte form takes over.
-__attribute__((target("avx2"), always_inline)) inline void
-westernRunAvx2(const unsigned char* in, size_t length, size_t& i, char16_t* out, size_t& o) {
-    while (length - i >= 64 && o + 64 <= Chunk) {
+__attribute__((target("avx2"), always_inline)) inline void westernRunAvx2(const unsigned char* in,
+                                                                          size_t length, size_t& i,
+                                                                          char16_t* out, size_t& o,
+                                                                          size_t limit) {
+    while (length - i >= 64 && o + 64 <= limit) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
         auto* dst = reinterpret_cast<__m256i*>(out + o);
         _mm256_storeu_si256(dst, _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v)));
@@ -495,7 +499,7 @@ westernRunAvx2(const unsigned char* in, size_t length, size_t& i, char16_t* out,
         i += 32;
         o += 31;
     }
-    westernRun(in, length, i, out, o);
+    westernRun(in, length, i, out, o, limit);
 }
 
 // The characters from in[i] on that are not ASCII, at least one: a lone two-byte character, or a
@@ -542,16 +546,15 @@ __attribute__((target("ssse3"), always_inline)) inline bool windowStep(const Blo
     return true;
 }
 
-// Blocks of 16 bytes while 16 bytes remain and the chunk has room; false at an ill-formed
-// character. Every store writes 16 units at out + o; the chunk's last units are left to
-// fillScalar.
-__attribute__((target("ssse3"), always_inline)) inline bool lastBlocks(const BlockTables& tables,
-                                                                       const unsigned char* in,
-                                                                       size_t length, size_t& i,
-                                                                       char16_t* out, size_t& o) {
+// Blocks of 16 bytes while 16 bytes remain and `out` has room (`limit` units); false at an
+// ill-formed character. Every store writes 16 units at out + o; the last units of the room are
+// left to fillScalar.
+__attribute__((target("ssse3"), always_inline)) inline bool
+lastBlocks(const BlockTables& tables, const unsigned char* in, size_t length, size_t& i,
+           char16_t* out, size_t& o, size_t limit) {
     const __m128i zero = _mm_setzero_si128();
     const std::array<uint8_t, 48>* const shapes = tables.shapes.data();
-    while (length - i >= 16 && o + 16 <= Chunk) {
+    while (length - i >= 16 && o + 16 <= limit) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
         auto* dst = reinterpret_cast<__m128i*>(out + o);
         if (_mm_movemask_epi8(v) == 0) {
@@ -571,24 +574,25 @@ __attribute__((target("ssse3"), always_inline)) inline bool lastBlocks(const Blo
     return true;
 }
 
-// Decodes from in[position] on while 16 bytes remain and the chunk has room; returns false at an
-// ill-formed character. What is left (fewer than 16 bytes, or a full chunk) is for fillScalar.
+// Decodes from in[position] on while 16 bytes remain and `out` has room for the 64 units that a
+// step may store (`limit` units in all); returns false at an ill-formed character. What is left
+// (fewer than 16 bytes, or the last units of the room) is for fillScalar.
 // Vector stores may alias anything, so the positions live in locals rather than behind the
 // references, which would be stored and reloaded around every block.
 __attribute__((target("ssse3"))) bool fillBlocks(const BlockTables& tables, const unsigned char* in,
                                                  size_t length, size_t& position, char16_t* out,
-                                                 size_t& count) {
+                                                 size_t& count, size_t limit) {
     size_t i = position;
     size_t o = count;
     bool ok = true;
-    while (ok && length - i >= 64 && o + 64 <= Chunk) {
+    while (ok && length - i >= 64 && o + 64 <= limit) {
         if (in[i] < 0x80) {
-            westernRun(in, length, i, out, o);
+            westernRun(in, length, i, out, o, limit);
         } else {
             ok = windowStep(tables, in, i, out, o);
         }
     }
-    ok = ok && lastBlocks(tables, in, length, i, out, o);
+    ok = ok && lastBlocks(tables, in, length, i, out, o, limit);
     position = i;
     count = o;
     return ok;
@@ -598,19 +602,19 @@ __attribute__((target("ssse3"))) bool fillBlocks(const BlockTables& tables, cons
 // answer, and the same place where it stops.
 __attribute__((target("avx2"))) bool fillBlocksAvx2(const BlockTables& tables,
                                                     const unsigned char* in, size_t length,
-                                                    size_t& position, char16_t* out,
-                                                    size_t& count) {
+                                                    size_t& position, char16_t* out, size_t& count,
+                                                    size_t limit) {
     size_t i = position;
     size_t o = count;
     bool ok = true;
-    while (ok && length - i >= 64 && o + 64 <= Chunk) {
+    while (ok && length - i >= 64 && o + 64 <= limit) {
         if (in[i] < 0x80) {
-            westernRunAvx2(in, length, i, out, o);
+            westernRunAvx2(in, length, i, out, o, limit);
         } else {
             ok = windowStep(tables, in, i, out, o);
         }
     }
-    ok = ok && lastBlocks(tables, in, length, i, out, o);
+    ok = ok && lastBlocks(tables, in, length, i, out, o, limit);
     position = i;
     count = o;
     return ok;
@@ -665,31 +669,58 @@ bool utf8ToTextStrict(const char* bytes, size_t length, std::u16string& text) {
 
 namespace {
 
+// Decodes strictly from in[i] on into `out`, which has room for `limit` units, in the form the
+// processor and the cap allow; stops at the end of the input, or where the room ends or is too
+// small for the next step (then always at a character's end). False at an ill-formed character.
+bool fillStrict(const unsigned char* in, size_t length, size_t& i, char16_t* out, size_t& o,
+                size_t limit) {
+#if MV_UTF8_BLOCKS
+    const Utf8Decoder form = utf8DecoderInUse();
+    if (form != Utf8Decoder::Scalar) {
+        const BlockTables& blocks = blockTables();
+        if (!(form == Utf8Decoder::Avx2 ? fillBlocksAvx2(blocks, in, length, i, out, o, limit)
+                                        : fillBlocks(blocks, in, length, i, out, o, limit))) {
+            return false;
+        }
+    }
+#endif
+    return fillScalar(in, length, i, out, o, limit);
+}
+
 // Decodes strictly into chunks on the stack and hands each to `take(units, count)`, which may
-// refuse it: a chunk from the cache is written to its place in the text once, where decoding
-// straight into the text would need it sized first (the zero fill, then the decoded units).
+// refuse it.
 template <typename Take> bool decodeStrictChunks(const char* bytes, size_t length, Take&& take) {
     char16_t buffer[Chunk];
     const auto* in = reinterpret_cast<const unsigned char*>(bytes);
-#if MV_UTF8_BLOCKS
-    const Utf8Decoder form = utf8DecoderInUse();
-    const BlockTables* blocks = form != Utf8Decoder::Scalar ? &blockTables() : nullptr;
-#endif
     size_t i = 0;
     while (i < length) {
         size_t o = 0;
-#if MV_UTF8_BLOCKS
-        if (blocks != nullptr &&
-            !(form == Utf8Decoder::Avx2 ? fillBlocksAvx2(*blocks, in, length, i, buffer, o)
-                                        : fillBlocks(*blocks, in, length, i, buffer, o))) {
-            return false;
-        }
-#endif
-        if (!fillScalar(in, length, i, buffer, o) || !take(buffer, o)) {
+        if (!fillStrict(in, length, i, buffer, o, Chunk) || !take(buffer, o)) {
             return false;
         }
     }
     return true;
+}
+
+// Decodes strictly straight into `out`, which has room for `room` units, and the last units
+// (those the block steps have no room left for) through a chunk; false when the bytes are
+// ill-formed or need more room. `written` is the units written.
+bool decodeStrictInPlace(const char* bytes, size_t length, char16_t* out, size_t room,
+                         size_t& written) {
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes);
+    size_t i = 0;
+    size_t o = 0;
+    bool ok = fillStrict(in, length, i, out, o, room) &&
+              decodeStrictChunks(bytes + i, length - i, [&](const char16_t* chunk, size_t count) {
+                  if (count > room - o) {
+                      return false;
+                  }
+                  std::memcpy(out + o, chunk, count * sizeof(char16_t));
+                  o += count;
+                  return true;
+              });
+    written = o;
+    return ok;
 }
 
 // Decodes the slices of `in` cut at `cuts` (slices + 1 offsets) into text[start ..), each on a
@@ -745,18 +776,8 @@ size_t utf16UnitsOfUtf8(const char* bytes, size_t length) {
 }
 
 bool decodeUtf8StrictInto(const char* bytes, size_t length, char16_t* out, size_t units) {
-    size_t room = units;
-    return decodeStrictChunks(bytes, length,
-                              [&](const char16_t* chunk, size_t count) {
-                                  if (count > room) {
-                                      return false;
-                                  }
-                                  std::memcpy(out, chunk, count * sizeof(char16_t));
-                                  out += count;
-                                  room -= count;
-                                  return true;
-                              }) &&
-           room == 0;
+    size_t written = 0;
+    return decodeStrictInPlace(bytes, length, out, units, written) && written == units;
 }
 
 bool appendFilled(std::u16string& text, size_t units, const std::function<bool(char16_t*)>& fill) {
@@ -781,10 +802,23 @@ bool appendFilled(std::u16string& text, size_t units, const std::function<bool(c
 }
 
 bool appendUtf8Strict(const char* bytes, size_t length, std::u16string& text) {
+#if defined(__cpp_lib_string_resize_and_overwrite)
+    // Straight into the text, which well-formed UTF-8 never makes longer than it has bytes; the
+    // units after the decoded ones are given back, never having been touched.
+    const size_t start = text.size();
+    bool ok = false;
+    text.resize_and_overwrite(start + length, [&](char16_t* data, size_t) {
+        size_t written = 0;
+        ok = decodeStrictInPlace(bytes, length, data + start, length, written);
+        return start + (ok ? written : 0);
+    });
+    return ok;
+#else
     return decodeStrictChunks(bytes, length, [&](const char16_t* chunk, size_t count) {
         text.append(chunk, count);
         return true;
     });
+#endif
 }
 
 unsigned utf8SliceCount(size_t length, size_t perSlice) {
