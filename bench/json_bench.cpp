@@ -14,6 +14,7 @@
 #include <rapidjson/document.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -204,6 +205,11 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--peak") {
         return measurePeak(argv[2]);
     }
+    // Job names on the command line run only those jobs.
+    const std::vector<std::string> only(argv + 1, argv + argc);
+    const auto wanted = [&only](const std::string& job) {
+        return only.empty() || std::find(only.begin(), only.end(), job) != only.end();
+    };
     std::printf("JSON: decode plus parse, MB/s of file (higher is better)\n");
     const char* corpus = std::getenv("MV_CORPUS_DIR");
     // The corpora sit beside the checkout, as for the tests.
@@ -212,6 +218,8 @@ int main(int argc, char** argv) {
                           : (fs::path(__FILE__).parent_path() / "../../shared/corpus").string();
     const char* names[] = {"twitter", "citm_catalog", "canada", "gsoc-2018"};
     for (const char* name : names) {
+        if (!wanted(std::string("json.load.") + name))
+            continue;
         const std::string path = corpusDir + "/simdjson-data/jsonexamples/" + name + ".json";
         std::string bytes;
         if (!mv::bench::readFile(path, bytes)) {
@@ -221,13 +229,15 @@ int main(int argc, char** argv) {
         loadJob(std::string("json.load.") + name, bytes, path, false, 20);
     }
     const size_t size = size_t(500e6 * mv::bench::sizeScale());
-    {
+    if (wanted("json.load.generated") || wanted("json.write-pretty")) {
         std::string path;
         const std::string bytes = generated(size, false, path);
-        loadJob("json.load.generated", bytes, path, false, 3);
-        writeJob(bytes);
+        if (wanted("json.load.generated"))
+            loadJob("json.load.generated", bytes, path, false, 3);
+        if (wanted("json.write-pretty"))
+            writeJob(bytes);
     }
-    {
+    if (wanted("jsonl.load.generated")) {
         std::string path;
         const std::string bytes = generated(size, true, path);
         loadJob("jsonl.load.generated", bytes, path, true, 3);

@@ -117,6 +117,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             check(doc.nodes[i] == sliced.nodes[i]);
         }
     }
+    if (!lines) {
+        // The plain parse with its arrays cut into slices small enough to cut the input's
+        // elements, against the parse on one thread.
+        const std::u16string text = textOf(data, size, (data[0] & 4) != 0);
+        mv::JsonDocument plain;
+        const bool plainOk = mode == 0 ? ok : mv::parseJsonText(plain, text, false, 0);
+        const mv::JsonDocument& expected = mode == 0 ? doc : plain;
+        mv::JsonDocument sliced;
+        sliced.text = text;
+        const bool slicedOk = mv::detail::parsePlainSliced(sliced, 2 + data[0] % 5, 1 + size % 40);
+        check(slicedOk == plainOk && (!plainOk || (sliced.root == expected.root &&
+                                                   sliced.nodes.size() == expected.nodes.size())));
+        for (size_t i = 0; plainOk && i < expected.nodes.size(); ++i)
+            check(expected.nodes[i] == sliced.nodes[i]);
+    }
     if (!ok) {
         check(doc.nodes.empty() && doc.root == -1);
         return 0;

@@ -74,7 +74,7 @@ std::u16string unescapeJsonString(const JsonDocument& document, uint32_t start, 
 }
 
 int32_t jsonNextSibling(const JsonDocument& document, int32_t node) {
-    const std::vector<JsonNode>& nodes = document.nodes;
+    const JsonNodeTable& nodes = document.nodes;
     const size_t size = nodes.size();
     const JsonNode& record = nodes[size_t(node)];
     size_t next = size_t(node) + 1;

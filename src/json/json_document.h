@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace mv {
@@ -29,6 +31,8 @@ enum class JsonKind : uint8_t {
 // (jsonKeyLength). Offsets and counts stay below 2^31 (the text is shorter than INT32_MAX
 // units), which leaves the top bits for the kind: bit 31 of the value length marks a
 // container, whose count holds "object" in its bit 31; a scalar's count field holds its kind.
+// A node made by default holds nothing defined (the table's growth leaves it to the parser, which
+// writes every node whole); JsonNode{} is a null scalar at 0 whose parent is node 0.
 struct JsonNode {
     JsonKind kind() const {
         if ((valueLength_ & containerBit) == 0)
@@ -76,17 +80,32 @@ struct JsonNode {
 private:
     static constexpr uint32_t containerBit = 0x80000000u;
     static constexpr uint32_t objectBit = 0x80000000u;
-    uint32_t keyStart_ = 0;
-    uint32_t valueStart_ = 0;
-    uint32_t valueLength_ = 0;
-    int32_t parent_ = -1;
-    uint32_t count_ = 0; // a scalar's kind (Null), or a container's children and object bit
+    uint32_t keyStart_;
+    uint32_t valueStart_;
+    uint32_t valueLength_;
+    int32_t parent_;
+    uint32_t count_; // a scalar's kind, or a container's children and object bit
 };
 static_assert(sizeof(JsonNode) == 20, "the node table's size is part of the memory budget");
+static_assert(std::is_trivially_default_constructible_v<JsonNode>);
+
+// Makes the elements a vector grows by without writing them. Growing the node table ahead of
+// the parser then costs no pass over memory that the parser writes anyway, and the pages of a
+// table filled by slices are first touched by the slices, on their own threads.
+template <typename T> struct UnwrittenAllocator : std::allocator<T> {
+    template <typename U> struct rebind { using other = UnwrittenAllocator<U>; };
+    UnwrittenAllocator() = default;
+    template <typename U> UnwrittenAllocator(const UnwrittenAllocator<U>&) noexcept {}
+    template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <typename U, typename... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using JsonNodeTable = std::vector<JsonNode, UnwrittenAllocator<JsonNode>>;
 
 struct JsonDocument {
     std::u16string text;
-    std::vector<JsonNode> nodes; // document order, a container before its children
+    JsonNodeTable nodes; // document order, a container before its children
     int32_t root = -1;
     bool malformed = false; // built by chunk recovery from a text that is not valid JSON
     bool jsonLines = false; // read as JSON Lines: node 0 is a synthetic array of the lines
@@ -118,6 +137,15 @@ namespace detail {
 bool parseLinesSliced(JsonDocument& document, unsigned slices, size_t sliceUnits);
 constexpr size_t ParallelLinesUnits = size_t(1) << 20;
 constexpr size_t RoundSliceLinesUnits = size_t(1) << 19;
+// Plain JSON with the elements of its long arrays (the top level's, or those a level or two
+// below it) parsed in rounds of at most `slices` slices of about `sliceUnits` units, each on a
+// thread of its own: the same nodes in the same order as the one-threaded parse, and the same
+// failure. parseJsonText slices an array when at least ParallelPlainUnits units are left at its
+// third element, with one slice per ParallelPlainUnits units of text (up to the thread budget),
+// each taking RoundSlicePlainUnits a round.
+bool parsePlainSliced(JsonDocument& document, unsigned slices, size_t sliceUnits);
+constexpr size_t ParallelPlainUnits = size_t(1) << 20;
+constexpr size_t RoundSlicePlainUnits = size_t(1) << 19;
 // At a string's opening quote: past its closing quote, or null when the text ends first or an
 // escape is incomplete.
 const char16_t* jsonStringEnd(const char16_t* p, const char16_t* end);

@@ -45,7 +45,7 @@ constexpr uint32_t nodeBlock = 4096;
 // container's loop. A level costs one small frame, so 513 levels fit the loader thread.
 class JsonParser {
 public:
-    JsonParser(const char16_t* text, uint32_t textLength, std::vector<JsonNode>& nodes)
+    JsonParser(const char16_t* text, uint32_t textLength, JsonNodeTable& nodes)
         : text_(text), textLength_(textLength), nodes_(nodes) {
         nodes_.clear();
     }
@@ -61,6 +61,29 @@ public:
     // Trims the table to the nodes used.
     void finish() { nodes_.resize(used_); }
 
+    // Lets the parse hand the elements of a long array to slices, as `plan` says (it outlives
+    // the parse); without a plan everything is parsed here.
+    struct SlicePlan {
+        unsigned slices;
+        size_t sliceUnits; // the text each slice takes in one round
+        size_t minUnits;   // an array is sliced only when this much text is left at its third
+                           // element
+    };
+    void planSlices(const SlicePlan* plan) { plan_ = plan; }
+
+    // How a slice's run of array elements ended.
+    struct ElementRun {
+        enum State : uint8_t { Failed, Closed, Reached, Past };
+        State state = Failed;
+        const char16_t* at = nullptr; // Closed: the closing bracket; else the next element
+        uint32_t elements = 0;
+    };
+    // Parses elements of an array at `depth` from `p`, each without a parent, up to the
+    // array's closing bracket (Closed), or until an element starts at or after `stop` (Reached
+    // when exactly there, else Past).
+    ElementRun parseElementRun(const char16_t* p, const char16_t* stop, const char16_t* end,
+                               int32_t depth, char16_t closer);
+
 private:
     static const char16_t* skip(const char16_t* p, const char16_t* end) {
         // Most calls find a token right away; only blanks and comments take the slow path.
@@ -75,16 +98,25 @@ private:
     static const char16_t* lexScalar(const char16_t* p, const char16_t* end, JsonKind& kind);
     const char16_t* parseContainer(const char16_t* p, int32_t parent, uint32_t keyStart,
                                    int32_t depth);
+    const char16_t* parseElementsSliced(const char16_t* p, const char16_t* comma, uint32_t array,
+                                        int32_t depth, uint32_t& count);
     void makeRoom(const char16_t* p);
 
     const char16_t* text_;
     uint32_t textLength_;
     const char16_t* end_ = nullptr;
-    std::vector<JsonNode>& nodes_;
+    JsonNodeTable& nodes_;
     JsonNode* base_ = nullptr;
     uint32_t used_ = 0;
     uint32_t limit_ = 0;
+    const SlicePlan* plan_ = nullptr;
+    // Slicing an array that then ends in the first slice only costs threads; after a few such
+    // arrays the rest of the document is parsed here.
+    int slicingTries_ = 4;
 };
+
+// Longest separator (comma, blanks, the next element's first unit) that slicing looks for.
+constexpr ptrdiff_t maxSeparator = 32;
 
 // Called when every default node is used: another block of the reservation is made available.
 // Beyond the reservation the table grows by extrapolating the node density seen so far, so
@@ -113,8 +145,7 @@ void JsonParser::makeRoom(const char16_t* p) {
 }
 
 void JsonParser::truncate(uint32_t count) {
-    // Only the nodes really filled need their defaults back; the rest still hold them.
-    std::fill(base_ + count, base_ + used_, JsonNode());
+    // The dropped nodes are written whole again when their places are reused.
     used_ = count;
 }
 
@@ -379,8 +410,22 @@ const char16_t* JsonParser::parseContainer(const char16_t* p, int32_t parent, ui
             if (p >= end)
                 goto fail;
             if (*p == u',') {
+                const char16_t* const comma = p;
                 p = skip(p + 1, end);
                 if (p < end && *p == closer) {
+                    ++p;
+                    break;
+                }
+                if (count == 2 && !isObject && plan_ != nullptr && childDepth <= 3 &&
+                    slicingTries_ > 0 && p - comma < maxSeparator &&
+                    size_t(end - p) >= plan_->minUnits) {
+                    used_ = used;
+                    p = parseElementsSliced(p, comma, index, childDepth, count);
+                    base = base_;
+                    used = used_;
+                    limit = limit_;
+                    if (p == nullptr)
+                        return nullptr;
                     ++p;
                     break;
                 }
@@ -398,6 +443,156 @@ const char16_t* JsonParser::parseContainer(const char16_t* p, int32_t parent, ui
 fail:
     used_ = used;
     return nullptr;
+}
+
+JsonParser::ElementRun JsonParser::parseElementRun(const char16_t* p, const char16_t* stop,
+                                                   const char16_t* end, int32_t depth,
+                                                   char16_t closer) {
+    // The loop of parseContainer over an array's elements, with the same checks in the same
+    // order, so that a run started at a true element start fails exactly where it would.
+    end_ = end;
+    ElementRun run;
+    for (;;) {
+        if (p >= end || depth > maxJsonDepth)
+            return run;
+        if (*p == u'{' || *p == u'[') {
+            p = parseContainer(p, -1, 0, depth);
+            if (p == nullptr)
+                return run;
+        } else {
+            JsonKind kind;
+            const char16_t* const tokenEnd = lexScalar(p, end, kind);
+            if (tokenEnd == nullptr)
+                return run;
+            if (used_ == limit_)
+                makeRoom(p);
+            base_[used_++].setScalar(kind, 0, uint32_t(p - text_), uint32_t(tokenEnd - p), -1);
+            p = tokenEnd;
+        }
+        ++run.elements;
+        p = skip(p, end);
+        if (p >= end)
+            return run;
+        if (*p == u',') {
+            p = skip(p + 1, end);
+            if (p < end && *p == closer) {
+                run.state = ElementRun::Closed;
+                run.at = p;
+                return run;
+            }
+            if (p >= stop) {
+                run.state = p == stop ? ElementRun::Reached : ElementRun::Past;
+                run.at = p;
+                return run;
+            }
+            continue;
+        }
+        if (*p != closer)
+            return run;
+        run.state = ElementRun::Closed;
+        run.at = p;
+        return run;
+    }
+}
+
+// At the third element of the array `array` (`comma` is the separator before it): parses the
+// rest of the array in rounds of slices and returns the cursor at its closing bracket, or null
+// when the text is not JSON there. A slice cannot know where an element starts without the text
+// before it, so the cuts are guessed: each is put where the separator seen before this element
+// recurs (for pretty text a comma, a line break and this array's indentation). A guess is
+// trusted only when the slice before, itself started at a true element, stops exactly on it;
+// otherwise the slices from there are dropped and the next round starts where that slice
+// stopped, which is a true element. The nodes are those the one-threaded parse makes, in the
+// same order: the slices' tables are copied into place (each slice copying its own during the
+// next round, so that the pages are touched on its thread) with their indices moved.
+const char16_t* JsonParser::parseElementsSliced(const char16_t* p, const char16_t* comma,
+                                                uint32_t array, int32_t depth, uint32_t& count) {
+    const char16_t* const end = end_;
+    const std::u16string_view text(text_, textLength_);
+    const std::u16string_view separator(comma, size_t(p - comma) + 1);
+    const unsigned slices = std::max(plan_->slices, 1u);
+    const size_t sliceUnits = std::max<size_t>(plan_->sliceUnits, 1);
+    nodes_.resize(used_);
+    std::vector<JsonNodeTable> tables(slices);
+    // Reserved here rather than grown on the workers, whose allocations would each open an
+    // arena of the allocator's own that stays with the process.
+    for (JsonNodeTable& table : tables)
+        table.reserve(std::min(sliceUnits, size_t(end - p)) / 4 + 16);
+    std::vector<ElementRun> runs(slices);
+    std::vector<const char16_t*> starts;
+    std::vector<const char16_t*> stops;
+    std::vector<size_t> places; // where the tables of the round before go
+    const char16_t* begin = p;
+    const char16_t* closedAt = nullptr;
+    bool firstRound = true;
+    for (;;) {
+        starts.clear();
+        stops.clear();
+        if (closedAt == nullptr) {
+            starts.push_back(begin);
+            for (unsigned k = 1; k < slices; ++k) {
+                if (size_t(end - begin) <= sliceUnits * k)
+                    break;
+                const size_t found = text.find(separator, size_t(begin - text_) + sliceUnits * k);
+                if (found == std::u16string_view::npos)
+                    break;
+                const char16_t* const cut = text_ + found + separator.size() - 1;
+                if (cut > starts.back())
+                    starts.push_back(cut);
+            }
+            for (size_t k = 1; k < starts.size(); ++k)
+                stops.push_back(starts[k]);
+            stops.push_back(size_t(end - begin) > sliceUnits * starts.size()
+                                ? begin + sliceUnits * starts.size()
+                                : end);
+        }
+        const size_t parsing = starts.size();
+        runSlices(int32_t(std::max(parsing, places.size())), [&](int32_t slice) {
+            const auto k = size_t(slice);
+            if (k < places.size()) {
+                JsonNode* out = nodes_.data() + places[k];
+                const auto base = int32_t(places[k]);
+                for (const JsonNode& node : tables[k]) {
+                    *out = node;
+                    out->setParent(node.parent() >= 0 ? node.parent() + base : int32_t(array));
+                    ++out;
+                }
+            }
+            if (k >= parsing)
+                return;
+            JsonParser parser(text_, textLength_, tables[k]);
+            runs[k] = parser.parseElementRun(starts[k], stops[k], end, depth, u']');
+            parser.finish();
+        });
+        if (closedAt != nullptr)
+            break;
+        places.clear();
+        size_t grown = nodes_.size();
+        for (size_t k = 0; k < parsing; ++k) {
+            const ElementRun& run = runs[k];
+            if (run.state == ElementRun::Failed)
+                return nullptr;
+            places.push_back(grown);
+            grown += tables[k].size();
+            count += run.elements;
+            if (run.state == ElementRun::Closed) {
+                closedAt = run.at;
+                break;
+            }
+            if (run.state == ElementRun::Past || k + 1 == parsing) {
+                begin = run.at;
+                break;
+            }
+        }
+        if (firstRound && closedAt != nullptr && places.size() == 1)
+            --slicingTries_;
+        firstRound = false;
+        nodes_.resize(grown);
+    }
+    base_ = nodes_.data();
+    used_ = uint32_t(nodes_.size());
+    limit_ = used_;
+    return closedAt;
 }
 
 int32_t JsonParser::parseRange(uint32_t start, uint32_t end, int32_t parent) {
@@ -431,13 +626,16 @@ void linkToSyntheticArray(JsonParser& parser, int32_t child) {
     parser.node(0).addChildren(1);
 }
 
-void clearNodes(std::vector<JsonNode>& nodes) {
+void clearNodes(JsonNodeTable& nodes) {
     // Release the memory too: a failed parse of a huge text should not keep its table.
-    std::vector<JsonNode>().swap(nodes);
+    JsonNodeTable().swap(nodes);
 }
 
-bool parsePlain(JsonDocument& document, JsonParser& parser) {
+bool parsePlain(JsonDocument& document, JsonParser& parser,
+                const JsonParser::SlicePlan* plan = nullptr) {
+    parser.planSlices(plan);
     const int32_t value = parser.parseRange(0, uint32_t(document.text.size()), -1);
+    parser.planSlices(nullptr);
     if (value < 0)
         return false;
     document.root = value;
@@ -582,59 +780,95 @@ size_t cutAfterLineFeed(const char16_t* text, size_t wanted, size_t end) {
 
 } // namespace
 
+bool parsePlainSliced(JsonDocument& document, unsigned slices, size_t sliceUnits) {
+    document.nodes.clear();
+    document.root = -1;
+    const JsonParser::SlicePlan plan{slices, sliceUnits, 0};
+    JsonParser parser(document.text.data(), uint32_t(document.text.size()), document.nodes);
+    const bool ok = parsePlain(document, parser, &plan);
+    parser.finish();
+    return ok;
+}
+
 bool parseLinesSliced(JsonDocument& document, unsigned slices, size_t sliceUnits) {
     // Every line is a value of its own, so slices of whole lines are parsed on threads of their
-    // own into tables of their own, each line's value without a parent; the tables are then
-    // appended in order with their indices moved, and the values linked under the synthetic
-    // array. The text goes in rounds, so that the slices' tables stay small and are reused.
+    // own into tables of their own, each line's value without a parent. The text goes in rounds,
+    // so that the slices' tables stay small and are reused: each slice of a round first copies
+    // its table of the round before into its place in the document's table, indices moved and
+    // the values put under the synthetic array, and then parses its new lines. Between rounds
+    // the places are counted and the table grown, without writing it, so that its pages are
+    // first touched by the slices.
     slices = std::max(slices, 1u);
     sliceUnits = std::max<size_t>(sliceUnits, 1);
-    std::vector<JsonNode>& nodes = document.nodes;
-    nodes.clear();
-    nodes.emplace_back().openContainer(false, 0, 0, -1);
+    JsonNodeTable& nodes = document.nodes;
+    nodes.resize(1);
+    nodes[0].openContainer(false, 0, 0, -1);
     nodes[0].closeContainer(0, 0);
     const char16_t* text = document.text.data();
     const size_t size = document.text.size();
-    std::vector<std::vector<JsonNode>> tables(slices);
+    std::vector<JsonNodeTable> tables(slices);
     // Reserved here for about one node per four units, rather than grown on the workers, whose
     // allocations would each open an arena of the allocator's own that stays with the process.
-    for (std::vector<JsonNode>& table : tables)
+    for (JsonNodeTable& table : tables)
         table.reserve(std::min(sliceUnits, size) / 4 + 16);
     std::vector<char> good(slices);
-    size_t begin = 0;
-    do {
-        const size_t end = cutAfterLineFeed(text, begin + sliceUnits * slices, size);
-        std::vector<size_t> cuts{begin};
-        for (unsigned k = 1; k < slices; ++k) {
-            const size_t cut = cutAfterLineFeed(text, begin + (end - begin) / slices * k, end);
-            if (cut > cuts.back() && cut < end)
-                cuts.push_back(cut);
+    std::vector<uint32_t> values(slices);
+    // Where each slice's table of the round before goes; empty before the first round.
+    std::vector<size_t> places;
+    uint32_t lines = 0;
+    const auto copyTable = [&](size_t k) {
+        const JsonNodeTable& table = tables[k];
+        JsonNode* out = nodes.data() + places[k];
+        const auto base = int32_t(places[k]);
+        for (const JsonNode& node : table) {
+            *out = node;
+            out->setParent(node.parent() >= 0 ? node.parent() + base : 0);
+            ++out;
         }
-        cuts.push_back(end);
+    };
+    size_t begin = 0;
+    bool more = true;
+    while (more) {
+        more = begin < size;
+        std::vector<size_t> cuts{begin};
+        if (more) {
+            const size_t end = cutAfterLineFeed(text, begin + sliceUnits * slices, size);
+            for (unsigned k = 1; k < slices; ++k) {
+                const size_t cut = cutAfterLineFeed(text, begin + (end - begin) / slices * k, end);
+                if (cut > cuts.back() && cut < end)
+                    cuts.push_back(cut);
+            }
+            cuts.push_back(end);
+        }
         const size_t count = cuts.size() - 1;
-        runSlices(int32_t(count), [&](int32_t slice) {
+        const size_t end = cuts.back();
+        runSlices(int32_t(std::max(count, places.size())), [&](int32_t slice) {
             const auto k = size_t(slice);
+            if (k < places.size())
+                copyTable(k);
+            if (k >= count)
+                return;
             JsonParser parser(text, uint32_t(end), tables[k]);
-            good[k] = parseLineRange(parser, text, cuts[k], cuts[k + 1], -1, [](int32_t) {});
+            uint32_t found = 0;
+            good[k] = parseLineRange(parser, text, cuts[k], cuts[k + 1], -1,
+                                     [&found](int32_t) { ++found; });
+            values[k] = found;
             parser.finish();
         });
+        places.clear();
+        size_t grown = nodes.size();
         for (size_t k = 0; k < count; ++k) {
             if (!good[k])
                 return false;
-            const auto base = int32_t(nodes.size());
-            for (const JsonNode& node : tables[k]) {
-                JsonNode& copy = nodes.emplace_back(node);
-                if (node.parent() >= 0) {
-                    copy.setParent(node.parent() + base);
-                    continue;
-                }
-                copy.setParent(0);
-                nodes[0].addChildren(1);
-            }
+            places.push_back(grown);
+            grown += tables[k].size();
+            lines += values[k];
         }
+        nodes.resize(grown);
         begin = end;
-    } while (begin < size);
-    if (nodes[0].childCount() == 0)
+    }
+    nodes[0].addChildren(lines);
+    if (lines == 0)
         return false;
     document.root = 0;
     return true;
@@ -695,7 +929,7 @@ constexpr size_t sampleUnits = size_t(1) << 16;
 // Reserving the table at once spares the copies of a growing table and the pages they touch.
 // The bound can be large for a hostile text (a run of '['), so the reservation is only a wish:
 // when the memory is not there, the table grows as the parse really needs it.
-void reserveNodes(std::vector<JsonNode>& nodes, const std::u16string& text, bool jsonLines) {
+void reserveNodes(JsonNodeTable& nodes, const std::u16string& text, bool jsonLines) {
     const char16_t* p = text.data();
     const size_t length = text.size();
     size_t count = 1;
@@ -751,7 +985,12 @@ bool parseJsonText(JsonDocument& document, std::u16string text, bool jsonLines, 
     if (jsonLines) {
         ok = detail::parseLines(document, parser);
     } else {
-        ok = detail::parsePlain(document, parser);
+        // Slices of at least ParallelPlainUnits, each round giving each RoundSlicePlainUnits.
+        const auto plainSlices =
+            unsigned(detail::sliceCount(document.text.size(), detail::ParallelPlainUnits));
+        const detail::JsonParser::SlicePlan plan{plainSlices, detail::RoundSlicePlainUnits,
+                                                 detail::ParallelPlainUnits};
+        ok = detail::parsePlain(document, parser, plainSlices > 1 ? &plan : nullptr);
         if (!ok) {
             document.root = -1;
             if (parseMode != 0)

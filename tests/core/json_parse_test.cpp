@@ -305,6 +305,94 @@ TEST(JsonParse, SlicedLinesMatchTheOneThreadedParse) {
     }
 }
 
+// An array of `count` elements chosen by `seed`, written pretty or compact, at one of the places
+// a long array is sliced in: the top level, a member of the top-level object after a short
+// array, inside another array. Some elements are strings that hold the separators between
+// elements (raw line breaks, which the parser lets through), so that cuts guessed from the
+// separator land inside them; some carry comments and trailing commas.
+std::string plainDocument(size_t count, uint32_t seed, int shape, bool pretty) {
+    const char* const elements[] = {"{\"a\":[1,2,{\"b\":null}],\"c\":\"x\"}",
+                                    "\"q,\n  {,\n  [,\n  \\\",\n  -,\n  7,{,[,\\\"\"",
+                                    "[[],{}]",
+                                    "-1.5e3",
+                                    "{\"k\":{\"l\":[true,false,[0,\",\n  {\"]]}}",
+                                    "/* ,\n  { */ 7",
+                                    "{}",
+                                    "[1,2,]"};
+    const char* separator = pretty ? ",\n  " : ",";
+    std::string array = pretty ? "[\n  " : "[";
+    for (size_t i = 0; i < count; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        if (i > 0)
+            array += separator;
+        // The first elements are records, so that the separator looked for is ",{".
+        array += i < 3 ? elements[0] : elements[(seed >> 16) % 8];
+    }
+    array += pretty ? "\n]" : "]";
+    switch (shape) {
+    case 1:
+        return "{\"meta\": [1, 2, 3], \"records\": " + array + ", \"after\": [4]}";
+    case 2:
+        return "[" + array + ", [5, 6]]";
+    default:
+        return array;
+    }
+}
+
+TEST(JsonParse, SlicedPlainMatchesTheOneThreadedParse) {
+    const auto oneThread = [](const std::u16string& text, JsonDocument& doc) {
+        const test::ThreadBudget budget("1");
+        return parseJsonText(doc, text, false, 0);
+    };
+    int failures = 0;
+    for (uint32_t seed = 1; seed <= 3; ++seed) {
+        for (int shape = 0; shape < 3; ++shape) {
+            for (const bool pretty : {true, false}) {
+                const std::u16string text = u16(plainDocument(400, seed, shape, pretty));
+                // The same text broken after a third of it (unless that falls in a string) and
+                // cut short.
+                std::u16string broken = text;
+                broken.insert(text.size() / 3, u"]");
+                const std::u16string cut = text.substr(0, text.size() - 20);
+                for (const std::u16string* input :
+                     {&text, static_cast<const std::u16string*>(&broken), &cut}) {
+                    JsonDocument expected;
+                    const bool ok = oneThread(*input, expected);
+                    if (input != &broken) {
+                        EXPECT_EQ(ok, input == &text);
+                    }
+                    failures += ok ? 0 : 1;
+                    const std::pair<unsigned, size_t> shapes[] = {
+                        {2, input->size()}, {3, 1}, {8, 7}, {4, 100}, {8, 2000}, {1, 64}};
+                    for (const auto& [slices, units] : shapes) {
+                        JsonDocument doc;
+                        doc.text = *input;
+                        EXPECT_EQ(detail::parsePlainSliced(doc, slices, units), ok);
+                        if (ok) {
+                            EXPECT_TRUE(sameNodes(doc, expected))
+                                << seed << " " << shape << " " << pretty << ": " << slices << " of "
+                                << units;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(failures, 24);
+    // Through the loader's entry, past the size from which arrays are sliced, on one, two and
+    // all threads.
+    const std::u16string big = u16(plainDocument(120000, 5, 1, true));
+    ASSERT_GT(big.size(), 2 * detail::ParallelPlainUnits);
+    JsonDocument one;
+    ASSERT_TRUE(oneThread(big, one));
+    for (const char* threads : {"2", static_cast<const char*>(nullptr)}) {
+        const test::ThreadBudget budget(threads);
+        JsonDocument doc;
+        ASSERT_TRUE(parseJsonText(doc, big, false, 0));
+        EXPECT_TRUE(sameNodes(doc, one)) << (threads ? threads : "all");
+    }
+}
+
 // The table is reserved from an estimate and filled in blocks of default nodes: a text whose
 // start is sparser than its rest outgrows the estimate, and nodes of a dropped chunk must not
 // leave their links behind for the nodes that take their places.
