@@ -426,8 +426,11 @@ const char16_t* JsonParser::parseContainer(const char16_t* p, int32_t parent, ui
                     limit = limit_;
                     if (p == nullptr)
                         return nullptr;
-                    ++p;
-                    break;
+                    // No element starts with the closer.
+                    if (p < end && *p == closer) {
+                        ++p;
+                        break;
+                    }
                 }
                 continue;
             }
@@ -496,15 +499,18 @@ JsonParser::ElementRun JsonParser::parseElementRun(const char16_t* p, const char
 }
 
 // At the third element of the array `array` (`comma` is the separator before it): parses the
-// rest of the array in rounds of slices and returns the cursor at its closing bracket, or null
-// when the text is not JSON there. A slice cannot know where an element starts without the text
-// before it, so the cuts are guessed: each is put where the separator seen before this element
-// recurs (for pretty text a comma, a line break and this array's indentation). A guess is
-// trusted only when the slice before, itself started at a true element, stops exactly on it;
-// otherwise the slices from there are dropped and the next round starts where that slice
-// stopped, which is a true element. The nodes are those the one-threaded parse makes, in the
-// same order: the slices' tables are copied into place (each slice copying its own during the
-// next round, so that the pages are touched on its thread) with their indices moved.
+// rest of the array in rounds of slices and returns the cursor at its closing bracket, or at an
+// element from which the caller goes on alone, or null when the text is not JSON there. A slice
+// cannot know where an element starts without the text before it, so the cuts are guessed: each is
+// put where the separator seen before this element recurs (for pretty text a comma, a line break
+// and this array's indentation). A guess is trusted only when the slice before, itself started at a
+// true element, stops exactly on it; otherwise the slices from there are dropped and the next round
+// starts where that slice stopped, which is a true element. The nodes are those the one-threaded
+// parse makes, in the same order: the slices' tables are copied into place (each slice copying its
+// own during the next round, so that the pages are touched on its thread) with their indices moved.
+// Where the guesses keep failing (the separator recurs inside strings, or at other levels of
+// compact text), the slices are given up after a few rounds, so that no text makes the work grow by
+// more than those rounds.
 const char16_t* JsonParser::parseElementsSliced(const char16_t* p, const char16_t* comma,
                                                 uint32_t array, int32_t depth, uint32_t& count) {
     const char16_t* const end = end_;
@@ -524,11 +530,13 @@ const char16_t* JsonParser::parseElementsSliced(const char16_t* p, const char16_
     std::vector<size_t> places; // where the tables of the round before go
     const char16_t* begin = p;
     const char16_t* closedAt = nullptr;
-    bool firstRound = true;
+    bool done = false;
+    size_t rounds = 0;
+    size_t brokenRounds = 0;
     for (;;) {
         starts.clear();
         stops.clear();
-        if (closedAt == nullptr) {
+        if (!done) {
             starts.push_back(begin);
             for (unsigned k = 1; k < slices; ++k) {
                 if (size_t(end - begin) <= sliceUnits * k)
@@ -564,7 +572,7 @@ const char16_t* JsonParser::parseElementsSliced(const char16_t* p, const char16_
             runs[k] = parser.parseElementRun(starts[k], stops[k], end, depth, u']');
             parser.finish();
         });
-        if (closedAt != nullptr)
+        if (done)
             break;
         places.clear();
         size_t grown = nodes_.size();
@@ -584,15 +592,18 @@ const char16_t* JsonParser::parseElementsSliced(const char16_t* p, const char16_
                 break;
             }
         }
-        if (firstRound && closedAt != nullptr && places.size() == 1)
+        if (rounds == 0 && closedAt != nullptr && places.size() == 1)
             --slicingTries_;
-        firstRound = false;
+        ++rounds;
+        if (closedAt == nullptr && places.size() < parsing)
+            ++brokenRounds;
+        done = closedAt != nullptr || (brokenRounds > 8 && brokenRounds * 2 > rounds);
         nodes_.resize(grown);
     }
     base_ = nodes_.data();
     used_ = uint32_t(nodes_.size());
     limit_ = used_;
-    return closedAt;
+    return closedAt != nullptr ? closedAt : begin;
 }
 
 int32_t JsonParser::parseRange(uint32_t start, uint32_t end, int32_t parent) {
@@ -938,7 +949,17 @@ void reserveNodes(JsonNodeTable& nodes, const std::u16string& text, bool jsonLin
         const size_t marks = countNodeMarks(p, p + sampleUnits, jsonLines);
         count += size_t(double(marks) * double(length) / double(sampleUnits) * 1.25) + 64;
     } else {
-        count += countNodeMarks(p, p + length, jsonLines);
+        // A large text is counted in slices, one pass over memory on each core.
+        const auto slices = size_t(sliceCount(length, ParallelPlainUnits));
+        std::vector<size_t> marks(slices);
+        runSlices(int32_t(slices), [&](int32_t slice) {
+            const auto k = size_t(slice);
+            marks[k] = countNodeMarks(p + length / slices * k,
+                                      k + 1 == slices ? p + length : p + length / slices * (k + 1),
+                                      jsonLines);
+        });
+        for (const size_t found : marks)
+            count += found;
     }
     // Real documents rarely hold more than one node per four units; denser ones (arrays of
     // single digits) grow once more. The cap keeps a hostile run of brackets from asking for
