@@ -140,12 +140,14 @@ constexpr size_t RoundSliceLinesUnits = size_t(1) << 19;
 // Plain JSON with the elements of its long arrays (the top level's, or those a level or two
 // below it) parsed in rounds of at most `slices` slices of about `sliceUnits` units, each on a
 // thread of its own: the same nodes in the same order as the one-threaded parse, and the same
-// failure. parseJsonText slices an array when at least ParallelPlainUnits units are left at its
-// third element, with one slice per ParallelPlainUnits units of text (up to the thread budget),
-// each taking RoundSlicePlainUnits a round.
+// failure. This entry slices arrays from their third element on; parseJsonText only once
+// ProbePlainUnits units of an array have been parsed on one thread and ParallelPlainUnits units
+// are left, with one slice per ParallelPlainUnits units of text (up to the thread budget), each
+// taking RoundSlicePlainUnits a round.
 bool parsePlainSliced(JsonDocument& document, unsigned slices, size_t sliceUnits);
 constexpr size_t ParallelPlainUnits = size_t(1) << 20;
 constexpr size_t RoundSlicePlainUnits = size_t(1) << 19;
+constexpr size_t ProbePlainUnits = size_t(1) << 16;
 // At a string's opening quote: past its closing quote, or null when the text ends first or an
 // escape is incomplete.
 const char16_t* jsonStringEnd(const char16_t* p, const char16_t* end);

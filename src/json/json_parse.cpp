@@ -66,8 +66,8 @@ public:
     struct SlicePlan {
         unsigned slices;
         size_t sliceUnits; // the text each slice takes in one round
-        size_t minUnits;   // an array is sliced only when this much text is left at its third
-                           // element
+        size_t minUnits;   // an array is sliced only when this much text is left
+        size_t probeUnits; // ... after this much of it has been parsed here
     };
     void planSlices(const SlicePlan* plan) { plan_ = plan; }
 
@@ -359,6 +359,9 @@ const char16_t* JsonParser::parseContainer(const char16_t* p, int32_t parent, ui
     const uint32_t start = uint32_t(p - text);
     base[index].openContainer(isObject, keyStart, start, parent);
     uint32_t count = 0;
+    // Where the elements of an array that has shown itself long go to slices: set at its third
+    // element, so that a short array costs no threads.
+    const char16_t* sliceAt = nullptr;
     p = skip(p + 1, end);
     if (p < end && *p == closer) {
         ++p;
@@ -417,8 +420,14 @@ const char16_t* JsonParser::parseContainer(const char16_t* p, int32_t parent, ui
                     break;
                 }
                 if (count == 2 && !isObject && plan_ != nullptr && childDepth <= 3 &&
-                    slicingTries_ > 0 && p - comma < maxSeparator &&
-                    size_t(end - p) >= plan_->minUnits) {
+                    slicingTries_ > 0) {
+                    const size_t left = size_t(end - p);
+                    sliceAt = left >= plan_->minUnits + plan_->probeUnits ? p + plan_->probeUnits
+                                                                          : nullptr;
+                }
+                if (sliceAt != nullptr && p >= sliceAt && p - comma < maxSeparator &&
+                    slicingTries_ > 0) {
+                    sliceAt = nullptr;
                     used_ = used;
                     p = parseElementsSliced(p, comma, index, childDepth, count);
                     base = base_;
@@ -515,7 +524,19 @@ const char16_t* JsonParser::parseElementsSliced(const char16_t* p, const char16_
                                                 uint32_t array, int32_t depth, uint32_t& count) {
     const char16_t* const end = end_;
     const std::u16string_view text(text_, textLength_);
-    const std::u16string_view separator(comma, size_t(p - comma) + 1);
+    // The separator with the element's first unit and, for a record, its first key: records
+    // tend to start alike, and a nested array of records then rarely matches.
+    const char16_t* guessEnd = p + 1;
+    if (*p == u'{') {
+        const char16_t* const key = skip(p + 1, end);
+        const char16_t* const keyEnd = key < end && *key == u'"' ? lexString(key, end) : nullptr;
+        if (keyEnd != nullptr)
+            guessEnd = keyEnd;
+    }
+    if (guessEnd - comma > maxSeparator)
+        guessEnd = comma + maxSeparator;
+    const std::u16string_view separator(comma, size_t(guessEnd - comma));
+    const size_t elementOffset = size_t(p - comma);
     const unsigned slices = std::max(plan_->slices, 1u);
     const size_t sliceUnits = std::max<size_t>(plan_->sliceUnits, 1);
     nodes_.resize(used_);
@@ -544,7 +565,7 @@ const char16_t* JsonParser::parseElementsSliced(const char16_t* p, const char16_
                 const size_t found = text.find(separator, size_t(begin - text_) + sliceUnits * k);
                 if (found == std::u16string_view::npos)
                     break;
-                const char16_t* const cut = text_ + found + separator.size() - 1;
+                const char16_t* const cut = text_ + found + elementOffset;
                 if (cut > starts.back())
                     starts.push_back(cut);
             }
@@ -595,9 +616,9 @@ const char16_t* JsonParser::parseElementsSliced(const char16_t* p, const char16_
         if (rounds == 0 && closedAt != nullptr && places.size() == 1)
             --slicingTries_;
         ++rounds;
-        if (closedAt == nullptr && places.size() < parsing)
+        if (closedAt == nullptr && places.size() * 2 < parsing)
             ++brokenRounds;
-        done = closedAt != nullptr || (brokenRounds > 8 && brokenRounds * 2 > rounds);
+        done = closedAt != nullptr || (brokenRounds >= 2 && brokenRounds * 4 > rounds);
         nodes_.resize(grown);
     }
     base_ = nodes_.data();
@@ -794,7 +815,7 @@ size_t cutAfterLineFeed(const char16_t* text, size_t wanted, size_t end) {
 bool parsePlainSliced(JsonDocument& document, unsigned slices, size_t sliceUnits) {
     document.nodes.clear();
     document.root = -1;
-    const JsonParser::SlicePlan plan{slices, sliceUnits, 0};
+    const JsonParser::SlicePlan plan{slices, sliceUnits, 0, 0};
     JsonParser parser(document.text.data(), uint32_t(document.text.size()), document.nodes);
     const bool ok = parsePlain(document, parser, &plan);
     parser.finish();
@@ -1010,7 +1031,8 @@ bool parseJsonText(JsonDocument& document, std::u16string text, bool jsonLines, 
         const auto plainSlices =
             unsigned(detail::sliceCount(document.text.size(), detail::ParallelPlainUnits));
         const detail::JsonParser::SlicePlan plan{plainSlices, detail::RoundSlicePlainUnits,
-                                                 detail::ParallelPlainUnits};
+                                                 detail::ParallelPlainUnits,
+                                                 detail::ProbePlainUnits};
         ok = detail::parsePlain(document, parser, plainSlices > 1 ? &plan : nullptr);
         if (!ok) {
             document.root = -1;

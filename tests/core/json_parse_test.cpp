@@ -309,7 +309,8 @@ TEST(JsonParse, SlicedLinesMatchTheOneThreadedParse) {
 // a long array is sliced in: the top level, a member of the top-level object after a short
 // array, inside another array. Some elements are strings that hold the separators between
 // elements (raw line breaks, which the parser lets through), so that cuts guessed from the
-// separator land inside them; some carry comments and trailing commas.
+// separator land inside them, and nested records start like the array's own; some carry
+// comments and trailing commas.
 std::string plainDocument(size_t count, uint32_t seed, int shape, bool pretty) {
     const char* const elements[] = {"{\"a\":[1,2,{\"b\":null}],\"c\":\"x\"}",
                                     "\"q,\n  {,\n  [,\n  \\\",\n  -,\n  7,{,[,\\\"\"",
@@ -318,15 +319,16 @@ std::string plainDocument(size_t count, uint32_t seed, int shape, bool pretty) {
                                     "{\"k\":{\"l\":[true,false,[0,\",\n  {\"]]}}",
                                     "/* ,\n  { */ 7",
                                     "{}",
-                                    "[1,2,]"};
+                                    "[1,2,]",
+                                    "[{\"a\":1},{\"a\":[2]},{\"a\":3}]"};
     const char* separator = pretty ? ",\n  " : ",";
     std::string array = pretty ? "[\n  " : "[";
     for (size_t i = 0; i < count; ++i) {
         seed = seed * 1103515245u + 12345u;
         if (i > 0)
             array += separator;
-        // The first elements are records, so that the separator looked for is ",{".
-        array += i < 3 ? elements[0] : elements[(seed >> 16) % 8];
+        // The first elements are records, so that the start looked for is ",{\"a\":".
+        array += i < 3 ? elements[0] : elements[(seed >> 16) % 9];
     }
     array += pretty ? "\n]" : "]";
     switch (shape) {
