@@ -116,6 +116,7 @@ void prepareViews(ViewerState& state) {
         return;
     }
     assignFonts(state);
+    prepareTabStrip(state);
     themeControls(state);
     buildMenus(state);
     state.viewsReady = true;

@@ -125,7 +125,12 @@ void createTabStrip(ViewerState& state, HINSTANCE instance) {
     }
     addTab(state.tabStrip, TAB_DATA, L"Data");
     addTab(state.tabStrip, TAB_SOURCE, L"Source");
-    sizeTabStrip(state);
+}
+
+void prepareTabStrip(ViewerState& state) {
+    if (!isWindow(state.tabStrip)) {
+        return;
+    }
     SetWindowSubclass(state.tabStrip, tabSubclassProc, VIEWER_SUBCLASS_ID,
                       reinterpret_cast<DWORD_PTR>(&state));
 }
