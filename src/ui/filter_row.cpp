@@ -68,29 +68,38 @@ LRESULT filterBoxMessage(ViewerState& state, HWND box, UINT message, WPARAM wPar
         }
         break;
     case WM_PAINT: {
-        const LRESULT result = DefSubclassProc(box, message, wParam, lParam);
+        const LRESULT result =
+            CallWindowProcW(state.filterBoxBaseProc, box, message, wParam, lParam);
         drawFilterHint(state, box);
         return result;
     }
     case WM_SETFOCUS:
     case WM_KILLFOCUS: {
-        const LRESULT result = DefSubclassProc(box, message, wParam, lParam);
+        const LRESULT result =
+            CallWindowProcW(state.filterBoxBaseProc, box, message, wParam, lParam);
         InvalidateRect(box, nullptr, TRUE);
         return result;
     }
     default:
         break;
     }
-    return DefSubclassProc(box, message, wParam, lParam);
+    return CallWindowProcW(state.filterBoxBaseProc, box, message, wParam, lParam);
 }
 
-LRESULT CALLBACK filterBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam,
-                               UINT_PTR subclassId, DWORD_PTR reference) {
-    if (message == WM_NCDESTROY) {
-        RemoveWindowSubclass(box, filterBoxProc, subclassId);
-        return DefSubclassProc(box, message, wParam, lParam);
+// The boxes' procedure is replaced, not chained with SetWindowSubclass: Wine looks that chain's
+// record up in a window property, a call to its server, for every message, and a box takes a
+// dozen messages to be made, placed and painted.
+LRESULT CALLBACK filterBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* state = reinterpret_cast<ViewerState*>(GetWindowLongPtrW(box, GWLP_USERDATA));
+    if (state == nullptr || state->filterBoxBaseProc == nullptr) {
+        return DefWindowProcW(box, message, wParam, lParam);
     }
-    auto* state = reinterpret_cast<ViewerState*>(reference);
+    if (message == WM_NCDESTROY) {
+        const WNDPROC base = state->filterBoxBaseProc;
+        SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(base));
+        SetWindowLongPtrW(box, GWLP_USERDATA, 0);
+        return CallWindowProcW(base, box, message, wParam, lParam);
+    }
     try {
         return filterBoxMessage(*state, box, message, wParam, lParam);
     } catch (...) {
@@ -139,7 +148,14 @@ void ensureFilterBox(ViewerState& state, int32_t gridColumn) {
     if (state.gridFont) {
         SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(state.gridFont.get()), FALSE);
     }
-    SetWindowSubclass(box, filterBoxProc, VIEWER_SUBCLASS_ID, reinterpret_cast<DWORD_PTR>(&state));
+    const auto base = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(box, GWLP_WNDPROC));
+    if (state.filterBoxBaseProc == nullptr) {
+        state.filterBoxBaseProc = base;
+    }
+    if (base == state.filterBoxBaseProc) {
+        SetWindowLongPtrW(box, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
+        SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&filterBoxProc));
+    }
     state.filterEdits[static_cast<size_t>(gridColumn)] = box;
 }
 

@@ -177,8 +177,9 @@ struct ViewerState {
     // How far the header's painting and mouse input are shifted, once the grid is scrolled
     // beyond where a window can be placed (wide_header.cpp); 0 otherwise.
     int32_t headerShift = 0;
-    int32_t headerPressed = -1;       // the header item a left button went down on while shifted
-    WNDPROC headerBaseProc = nullptr; // the header's own procedure, which wide_header.cpp wraps
+    int32_t headerPressed = -1;          // the header item a left button went down on while shifted
+    WNDPROC headerBaseProc = nullptr;    // the header's own procedure, which wide_header.cpp wraps
+    WNDPROC filterBoxBaseProc = nullptr; // the edit boxes' own, which filter_row.cpp wraps
     // While the grid columns beyond the first screen are still being appended (columns.cpp):
     // the widths measured for every grid column, and how many the grid has; empty once all
     // columns stand.
