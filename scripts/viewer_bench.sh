@@ -2,7 +2,8 @@
 # The viewer under Wine: ListLoadW's return time against creating the same windows bare
 # (BENCH viewer.bare-controls, viewer.listload), the viewer's whole load of a large CSV against
 # the CSV loader alone in the same process (viewer.load-ratio), and wide files from ListLoadW
-# to the painted grid against a file of 3 rows and 2 columns (viewer.wide-file.ROWSxCOLUMNS).
+# to the painted grid against a file of 3 rows and 2 columns (viewer.wide-file.ROWSxCOLUMNS; the
+# grid paints with the columns of its first two screens, the rest are appended after the paint).
 # BENCH_SIZE scales the 200 MB file; RUNS sets the repetitions (best of).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
