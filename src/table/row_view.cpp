@@ -348,6 +348,73 @@ void SortKeys::add(std::u16string_view text) {
     keys_.push_back(key);
 }
 
+void SortKeys::build(const ITableModel& model, const std::vector<int32_t>& rows, int32_t column) {
+    texts_.clear();
+    keys_.assign(rows.size(), Key{});
+    const size_t n = rows.size();
+    const bool inPlace = n >= ParallelSortKeys && model.cellReader() != nullptr;
+    const int32_t slices = inPlace ? sliceCount(n, ParallelSortKeys / 2) : 1;
+    const auto bound = [&](int32_t slice) {
+        return n * static_cast<size_t>(slice) / static_cast<size_t>(slices);
+    };
+    // Each slice reads its cells through a reader of its own (or cellText), and writes only
+    // its own keys and flag.
+    const auto eachCell = [&](int32_t slice, const auto& use) {
+        const std::unique_ptr<ICellReader> reader = model.cellReader();
+        std::u16string scratch;
+        for (size_t i = bound(slice); i < bound(slice + 1); ++i) {
+            const int32_t row = rows[i];
+            if (reader) {
+                use(i, reader->cellView(row, column, scratch));
+            } else {
+                scratch = model.cellText(row, column);
+                use(i, std::u16string_view(scratch));
+            }
+        }
+    };
+    std::vector<char> textual(static_cast<size_t>(slices), 0);
+    runSlices(slices, [&](int32_t slice) {
+        char& anyText = textual[static_cast<size_t>(slice)];
+        eachCell(slice, [&](size_t i, std::u16string_view cell) {
+            Key& key = keys_[i];
+            key.position = static_cast<uint32_t>(i);
+            key.isNumber = parseNumber(cell, key.value);
+            anyText |= static_cast<char>(!key.isNumber);
+        });
+    });
+    if (std::find(textual.begin(), textual.end(), 1) == textual.end()) {
+        return;
+    }
+    // Each slice prepares its texts into a buffer of its own; they are joined in slice order.
+    std::vector<std::u16string> parts(static_cast<size_t>(slices));
+    runSlices(slices, [&](int32_t slice) {
+        std::u16string& part = parts[static_cast<size_t>(slice)];
+        eachCell(slice, [&](size_t i, std::u16string_view cell) {
+            Key& key = keys_[i];
+            key.textStart = static_cast<uint32_t>(part.size());
+            platform::appendNaturalKey(part, cell);
+            key.textLength = static_cast<uint32_t>(part.size() - key.textStart);
+        });
+    });
+    if (slices == 1) {
+        texts_.swap(parts[0]);
+        return;
+    }
+    size_t total = 0;
+    for (const auto& part : parts) {
+        total += part.size();
+    }
+    texts_.reserve(total);
+    for (int32_t slice = 0; slice < slices; ++slice) {
+        const auto offset = static_cast<uint32_t>(texts_.size());
+        for (size_t i = bound(slice); i < bound(slice + 1); ++i) {
+            keys_[i].textStart += offset;
+        }
+        texts_ += parts[static_cast<size_t>(slice)];
+        std::u16string().swap(parts[static_cast<size_t>(slice)]);
+    }
+}
+
 int SortKeys::compare(const Key& a, const Key& b) const {
     if (a.isNumber && b.isNumber) {
         return a.value < b.value ? -1 : (a.value > b.value ? 1 : 0);
@@ -631,10 +698,7 @@ void RowView::rebuild() {
         return;
     }
     detail::SortKeys keys;
-    keys.reserve(visibleRows_.size());
-    for (const int32_t row : visibleRows_) {
-        keys.add(cellAt(row, sortColumn_));
-    }
+    keys.build(*model_, visibleRows_, sortColumn_);
     const std::vector<uint32_t> order = detail::sortPositions(keys, sortDirection_);
     std::vector<int32_t> sorted(order.size());
     for (size_t i = 0; i < order.size(); ++i) {

@@ -3,6 +3,7 @@
 
 #include "csv/csv_model.h"
 #include "platform/platform.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -287,6 +288,44 @@ TEST(RowView, FilteringInSlicesAgreesWithOneThread) {
     sliced.setSort(2, -1);
     plain.setSort(2, -1);
     EXPECT_EQ(sliced.visibleRows(), plain.visibleRows());
+}
+
+// A long column of a delimited file has its sort keys made in slices, and a column of numbers
+// alone gets no prepared texts: the order is the one a table read through cellText gives on one
+// thread. Columns: numbers only; numbers among texts (a number then compares as text, '10'
+// before '9x'); texts with ties, empty cells and digit runs.
+TEST(RowView, SortKeysInSlicesAgreeWithOneThread) {
+    const int32_t records = static_cast<int32_t>(mv::detail::ParallelSortKeys) * 2 + 301;
+    const char16_t* const words[] = {u"pear", u"Apple", u"apple", u"fig 10", u"fig 9", u"", u"9x"};
+    std::u16string text = u"number,mixed,word\n";
+    std::vector<std::vector<std::u16string>> cells = {{u"number", u"mixed", u"word"}};
+    for (int32_t i = 0; i < records; ++i) {
+        const uint32_t pick = (static_cast<uint32_t>(i) * 2654435761u) >> 7;
+        const std::u16string number = mv::platform::fromUtf8(
+            std::to_string(static_cast<int>(pick % 2001) - 1000) + "." + std::to_string(pick % 7));
+        const std::u16string word = words[pick % 7];
+        const std::u16string mixed = pick % 3 == 0 ? word : number.substr(0, 2);
+        text += number + u"," + mixed + u"," + word + u"\n";
+        cells.push_back({number, mixed, word});
+    }
+    mv::CsvModel csv;
+    ASSERT_TRUE(csv.parse(std::move(text), mv::CsvOptions{}));
+    FixedTable table(std::move(cells));
+    for (int32_t sortColumn = 0; sortColumn < 3; ++sortColumn) {
+        for (const int32_t direction : {1, -1}) {
+            SCOPED_TRACE(testing::Message()
+                         << "column " << sortColumn << ", direction " << direction);
+            mv::RowView plain(&table, true);
+            plain.setSort(sortColumn, direction);
+            mv::RowView sliced(&csv, true);
+            sliced.setSort(sortColumn, direction);
+            EXPECT_EQ(sliced.visibleRows(), plain.visibleRows());
+            const mv::test::ThreadBudget oneThread("1");
+            mv::RowView single(&csv, true);
+            single.setSort(sortColumn, direction);
+            EXPECT_EQ(single.visibleRows(), plain.visibleRows());
+        }
+    }
 }
 
 // Past the size from which slices are sorted on several threads, the order is the stable order

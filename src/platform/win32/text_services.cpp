@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cwctype>
 #include <vector>
 #include <windows.h>
@@ -42,10 +43,10 @@ int naturalCompare(std::u16string_view a, std::u16string_view b) {
 }
 
 // The sort key of LCMapStringEx with the flags of the natural compare: bytes that, compared as
-// bytes, order as CompareStringEx orders the texts. They are packed two to a unit, the first
-// byte high, so that comparing the units compares the bytes (an odd last byte is padded with a
-// zero, which no key byte but the dropped terminator is). One call per cell replaces one
-// CompareStringEx call per comparison of a sort.
+// bytes, order as CompareStringEx orders the texts. They are kept two to a unit in their own
+// order, so that memcmp compares them (an odd last byte is padded with a zero, which no key
+// byte but the dropped terminator is). One call per cell replaces one CompareStringEx call per
+// comparison of a sort.
 void appendNaturalKey(std::u16string& keys, std::u16string_view text) {
     if (text.empty()) {
         // LCMapStringEx refuses the empty text; its key is that of a text whose every weight is
@@ -78,15 +79,18 @@ void appendNaturalKey(std::u16string& keys, std::u16string_view text) {
         return;
     }
     const auto used = static_cast<size_t>(bytes - 1); // without the terminating zero
-    for (size_t i = 0; i < used; i += 2) {
-        const unsigned low = i + 1 < used ? key[i + 1] : 0;
-        keys += static_cast<char16_t>((key[i] << 8) | low);
-    }
+    const size_t at = keys.size();
+    keys.resize(at + (used + 1) / 2); // the padding unit is zero already
+    std::memcpy(keys.data() + at, key, used);
 }
 
 int naturalCompareKeys(std::u16string_view a, std::u16string_view b) {
-    const int result = a.compare(b);
-    return result < 0 ? -1 : (result > 0 ? 1 : 0);
+    const size_t common = std::min(a.size(), b.size());
+    const int result = std::memcmp(a.data(), b.data(), common * sizeof(char16_t));
+    if (result != 0) {
+        return result < 0 ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
 bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
