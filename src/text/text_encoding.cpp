@@ -103,6 +103,7 @@ std::u16string decodeUtf8(const char* bytes, size_t length) {
     if (platform::detail::utf8ToTextStrict(bytes, length, text)) {
         return text;
     }
+    std::u16string().swap(text); // the refused attempt, before the system's text is made
     return platform::bytesToText(platform::CodePageUtf8, bytes, length);
 }
 
@@ -249,6 +250,7 @@ std::u16string decodeText(const char* bytes, size_t length, const DecodeOptions&
         // Overlong forms or encoded surrogates: the strict decoder has already said no, so the
         // system converts them with its own replacement characters.
         encoding.name = u"UTF-8";
+        std::u16string().swap(text);
         return platform::bytesToText(platform::CodePageUtf8, bytes, length);
     } else {
         encoding.name = u"ANSI";
@@ -266,6 +268,9 @@ std::u16string decodeText(const char* bytes, size_t length, const DecodeOptions&
     if (decoded) {
         return text;
     }
+    // A refused strict attempt reserved a unit per byte: freed before the real text is made,
+    // which would otherwise hold the load's peak at bytes plus two texts.
+    std::u16string().swap(text);
 
     const char* rest = bytes + skip;
     const size_t restLength = length - skip;
