@@ -851,23 +851,44 @@ bool parseXmlText(XmlDocument& document, std::u16string text) {
         return false;
     }
     // Markup nodes start at a '<', so a count of them sizes the node table close to its final
-    // size and it is rarely copied while growing: text runs mostly pair with end tags, which
-    // make no node. Nearly every '=' is an attribute's. Pages reserved but never written cost
+    // size: text runs mostly pair with end tags, which make no node. Nearly every '=' is an
+    // attribute's. A table that outgrows its reservation is copied, and for that moment both
+    // copies count in the load's peak, so a text counted whole reserves the bounds themselves:
+    // every node but a Text node starts at its own '<', every Text node ends before its own '<'
+    // (or at the end), and every attribute has its '='. Pages reserved but never written cost
     // no memory; a reservation the system refuses just leaves the tables to grow.
-    // Counting the whole text would cost a pass of its own; the first stretch is a good sample.
+    // Counting a long text whole would cost a pass of its own: windows spread over it are a
+    // good sample, and an eighth more is reserved than they promise.
     const uint32_t length = static_cast<uint32_t>(document.text.size());
-    constexpr uint32_t sample = 1u << 18;
+    constexpr uint32_t windows = 4;
+    constexpr uint32_t window = 1u << 16;
     uint64_t tags = 0;
     uint64_t equals = 0;
-    detail::countTagsAndEquals(document.text.data(), std::min(length, sample), tags, equals);
-    if (length > sample) {
-        tags = tags * length / sample + tags / 4;
-        equals = equals * length / sample + equals / 4;
+    uint64_t nodeBound = 0;
+    uint64_t attributeBound = 0;
+    if (length <= windows * window) {
+        detail::countTagsAndEquals(document.text.data(), length, tags, equals);
+        nodeBound = 2 * tags + 2;
+        attributeBound = equals;
+    } else {
+        for (uint32_t k = 0; k < windows; ++k) {
+            const uint32_t from =
+                static_cast<uint32_t>(uint64_t{length - window} * k / (windows - 1));
+            uint64_t windowTags = 0;
+            uint64_t windowEquals = 0;
+            detail::countTagsAndEquals(document.text.data() + from, window, windowTags,
+                                       windowEquals);
+            tags += windowTags;
+            equals += windowEquals;
+        }
+        const uint64_t sampled = uint64_t{windows} * window;
+        nodeBound = tags * length / sampled * 9 / 8 + 2;
+        // An attribute takes at least four units.
+        attributeBound = std::min<uint64_t>(equals * length / sampled * 9 / 8, length / 4);
     }
-    equals = std::min<uint64_t>(equals, length / 4); // an attribute takes at least four units
     try {
-        document.nodes.reserve(static_cast<size_t>(tags + 2));
-        document.attributes.reserve(static_cast<size_t>(equals + 16));
+        document.nodes.reserve(static_cast<size_t>(nodeBound));
+        document.attributes.reserve(static_cast<size_t>(attributeBound + 16));
     } catch (const std::bad_alloc&) {
     }
     detail::Scanner scanner(document);
