@@ -1,4 +1,5 @@
-// libFuzzer target: the XML scanner over random text, the accessors and the splicing writer.
+// libFuzzer target: the XML scanner over random text (whole and in slices), the accessors and
+// the splicing writer.
 #include "xml/xml_document.h"
 #include "xml/xml_edit.h"
 #include "xml/xml_path.h"
@@ -39,7 +40,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace mv;
     const std::u16string text = textOf(data, size);
     XmlDocument doc;
-    if (!parseXmlText(doc, text)) {
+    const bool parsed = parseXmlText(doc, text);
+    {
+        // Cut into slices, the scan gives the same tables (or gives the slices up for the
+        // whole text's scan).
+        XmlDocument sliced;
+        int32_t used = 0;
+        check(detail::parseXmlTextInSlices(sliced, text, 2 + static_cast<int32_t>(size % 7),
+                                           used) == parsed);
+        check(sliced.nodes.size() == doc.nodes.size() &&
+              sliced.attributes.size() == doc.attributes.size() &&
+              sliced.malformed == doc.malformed && sliced.root == doc.root);
+        for (size_t i = 0; i < doc.nodes.size(); ++i) {
+            const XmlNode& x = doc.nodes[i];
+            const XmlNode& y = sliced.nodes[i];
+            check(x.kind == y.kind && x.nameStart == y.nameStart && x.nameLength == y.nameLength &&
+                  x.contentStart == y.contentStart && x.contentLength == y.contentLength &&
+                  x.sourceStart == y.sourceStart && x.sourceEnd == y.sourceEnd &&
+                  x.parent == y.parent && x.firstChild == y.firstChild &&
+                  x.nextSibling == y.nextSibling && x.childCount == y.childCount &&
+                  x.firstAttribute == y.firstAttribute && x.attributeCount == y.attributeCount);
+        }
+        for (size_t a = 0; a < doc.attributes.size(); ++a) {
+            const XmlAttribute& x = doc.attributes[a];
+            const XmlAttribute& y = sliced.attributes[a];
+            check(x.nameStart == y.nameStart && x.nameLength == y.nameLength &&
+                  x.valueStart == y.valueStart && x.valueLength == y.valueLength &&
+                  x.quote == y.quote);
+        }
+    }
+    if (!parsed) {
         check(doc.nodes.empty() && doc.attributes.empty() && doc.root == -1);
         check(decodeXmlEntities(text).size() <= text.size() + 1);
         return 0;

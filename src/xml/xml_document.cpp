@@ -1,6 +1,8 @@
 // The tolerant XML scanner, the document loader and the accessors of the node tables.
 #include "xml/xml_document.h"
 
+#include "platform/slices.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -275,6 +277,8 @@ struct OpenElement {
     int32_t lastChild;
     int32_t belowInBucket; // stack position of the next open element of the same bucket, or -1
     uint32_t bucket;
+    uint32_t nameStart; // the element's name, also where no node table is kept (ScanMode::Count)
+    uint32_t nameLength;
 };
 
 constexpr uint32_t BucketCount = 4096;
@@ -289,11 +293,79 @@ inline uint32_t nameBucket(const char16_t* s, uint32_t start, uint32_t length) {
     return h & (BucketCount - 1);
 }
 
-class Scanner {
+// How a scanner keeps what it finds. Whole: the whole text on one thread, appended to the
+// document's tables. Count and Write: one slice of the text, from a '<' to the first construct
+// that ends at or after the next slice's start, on a thread of its own; Count only counts the
+// slice's nodes and attributes, Write writes them into their places in tables sized from the
+// counts. A slice links what it opens itself; the nodes it appends while none of its own
+// elements is open, and the end tags that close none of them, are left in order to the pass
+// that joins the slices (joinSlices).
+enum class ScanMode { Whole, Count, Write };
+
+// An end tag that closed none of its slice's elements: the join looks for its element.
+struct StrayEndTag {
+    uint32_t nameStart;
+    uint32_t nameLength;
+    uint32_t end;
+};
+
+// What one slice found, for the join.
+struct SliceScan {
+    static constexpr uint32_t EndTagEvent = 0x80000000u;
+    uint32_t end = 0;        // where the slice's last construct ended
+    uint32_t nodes = 0;      // nodes appended
+    uint32_t attributes = 0; // attributes appended
+    // An end tag closed none of the slice's open elements, or a table region overflowed: what
+    // the whole text's scan would do cannot be told from the slice.
+    bool unsure = false;
+    // Write: in order, a node appended with none of the slice's elements open (its index), or
+    // EndTagEvent | the index of a StrayEndTag.
+    std::vector<uint32_t> events;
+    std::vector<StrayEndTag> strayEndTags;
+    std::vector<OpenElement> open; // the slice's elements still open at its end, outermost first
+};
+
+template <ScanMode Mode> class Scanner {
 public:
     explicit Scanner(XmlDocument& document)
         : doc_(document), s_(document.text.data()), n_(static_cast<uint32_t>(document.text.size())),
           bucketTop_(BucketCount, -1) {}
+
+    // A slice whose nodes take the indices from `firstNode` (Write: up to `nodeLimit`), its
+    // attributes those from `firstAttribute` (up to `attributeLimit`).
+    Scanner(XmlDocument& document, SliceScan& slice, uint32_t firstNode, uint32_t nodeLimit,
+            uint32_t firstAttribute, uint32_t attributeLimit)
+        : doc_(document), s_(document.text.data()), n_(static_cast<uint32_t>(document.text.size())),
+          bucketTop_(BucketCount, -1), slice_(&slice), nextNode_(firstNode), nodeLimit_(nodeLimit),
+          nextAttribute_(firstAttribute), attributeLimit_(attributeLimit) {}
+
+    // Scans [from, ...) until a construct ends at or after `to`.
+    void runSlice(uint32_t from, uint32_t to) {
+        const uint32_t firstNode = nextNode_;
+        const uint32_t firstAttribute = nextAttribute_;
+        uint32_t i = from;
+        while (i < to) {
+            if (s_[i] != u'<') {
+                bool hasText;
+                const uint32_t lt = findTextEnd(s_, i, n_, hasText);
+                if (hasText) {
+                    XmlNode& text = append(XmlKind::Text, i);
+                    text.contentStart = i;
+                    text.contentLength = lt - i;
+                    text.sourceEnd = lt;
+                }
+                i = lt;
+                continue;
+            }
+            i = markup(i);
+        }
+        slice_->end = i;
+        slice_->nodes = nextNode_ - firstNode;
+        slice_->attributes = nextAttribute_ - firstAttribute;
+        if constexpr (Mode == ScanMode::Write) {
+            slice_->open = open_;
+        }
+    }
 
     // Returns whether an element was found at the top level.
     bool run() {
@@ -331,9 +403,94 @@ public:
     }
 
 private:
+    // The node at `index`: the table's record, or for Count a record that nothing reads.
+    XmlNode& node(int32_t index) {
+        if constexpr (Mode == ScanMode::Whole) {
+            return doc_.nodes[static_cast<size_t>(index)];
+        } else if constexpr (Mode == ScanMode::Write) {
+            // Past its region (which only a count that disagrees could bring) a slice writes
+            // nothing another slice owns.
+            return static_cast<uint32_t>(index) < nodeLimit_ ? doc_.nodes.data()[index]
+                                                             : scratchNode_;
+        } else {
+            (void)index;
+            return scratchNode_;
+        }
+    }
+
+    int32_t nodeCount() const {
+        if constexpr (Mode == ScanMode::Whole) {
+            return static_cast<int32_t>(doc_.nodes.size());
+        } else {
+            return static_cast<int32_t>(nextNode_);
+        }
+    }
+
+    // The record of the next node, its fields as the table's records start.
+    XmlNode& newNode() {
+        if constexpr (Mode == ScanMode::Whole) {
+            return doc_.nodes.emplace_back(XmlNode{});
+        } else if constexpr (Mode == ScanMode::Write) {
+            if (nextNode_ >= nodeLimit_) {
+                slice_->unsure = true;
+                return scratchNode_;
+            }
+            XmlNode& record = doc_.nodes.data()[nextNode_++];
+            record = XmlNode{}; // the sized table's records are unwritten
+            return record;
+        } else {
+            ++nextNode_;
+            return scratchNode_;
+        }
+    }
+
+    uint32_t attributeCount() const {
+        if constexpr (Mode == ScanMode::Whole) {
+            return static_cast<uint32_t>(doc_.attributes.size());
+        } else {
+            return nextAttribute_;
+        }
+    }
+
+    XmlAttribute& newAttribute() {
+        // Every field of an attribute is written where it is made.
+        if constexpr (Mode == ScanMode::Whole) {
+            return doc_.attributes.emplace_back(XmlAttribute{});
+        } else if constexpr (Mode == ScanMode::Write) {
+            if (nextAttribute_ >= attributeLimit_) {
+                slice_->unsure = true;
+                return scratchAttribute_;
+            }
+            return doc_.attributes.data()[nextAttribute_++];
+        } else {
+            ++nextAttribute_;
+            return scratchAttribute_;
+        }
+    }
+
+    void dropAttributesFrom(uint32_t first) {
+        if constexpr (Mode == ScanMode::Whole) {
+            doc_.attributes.resize(first);
+        } else {
+            nextAttribute_ = first;
+        }
+    }
+
     // Appends a node with the innermost open element (or the Document) as its parent.
     XmlNode& append(XmlKind kind, uint32_t sourceStart) {
-        const int32_t index = static_cast<int32_t>(doc_.nodes.size());
+        const int32_t index = nodeCount();
+        if constexpr (Mode != ScanMode::Whole) {
+            if (open_.empty()) {
+                // Its parent is open in an earlier slice, or is the Document: the join links it.
+                if constexpr (Mode == ScanMode::Write) {
+                    slice_->events.push_back(static_cast<uint32_t>(index));
+                }
+                XmlNode& node = newNode();
+                node.kind = kind;
+                node.sourceStart = sourceStart;
+                return node;
+            }
+        }
         int32_t parent = 0;
         int32_t* lastChild = &documentLastChild_;
         if (!open_.empty()) {
@@ -342,22 +499,22 @@ private:
         } else if (kind == XmlKind::Element) {
             sawTopElement_ = true;
         }
-        XmlNode& parentNode = doc_.nodes[static_cast<size_t>(parent)];
+        XmlNode& parentNode = node(parent);
         if (*lastChild < 0) {
             parentNode.firstChild = index;
         } else {
-            doc_.nodes[static_cast<size_t>(*lastChild)].nextSibling = index;
+            node(*lastChild).nextSibling = index;
         }
         ++parentNode.childCount;
         *lastChild = index;
 
         // Built in place: a record assembled on the stack and copied in whole would be read
         // back before its field stores have landed.
-        XmlNode& node = doc_.nodes.emplace_back();
-        node.kind = kind;
-        node.sourceStart = sourceStart;
-        node.parent = parent;
-        return node;
+        XmlNode& record = newNode();
+        record.kind = kind;
+        record.sourceStart = sourceStart;
+        record.parent = parent;
+        return record;
     }
 
     // A construct starting with '<' at `at`; returns the position after it.
@@ -491,9 +648,9 @@ private:
             // Most end tags close the innermost element: its name, then a unit that ends names,
             // is all the name scan would find, and the match is already made.
             const OpenElement& top = open_.back();
-            XmlNode& element = doc_.nodes[static_cast<size_t>(top.node)];
-            const uint32_t nameEnd = nameStart + element.nameLength;
-            if (nameEnd < n_ && sameName(top.node, nameStart, element.nameLength)) {
+            XmlNode& element = node(top.node);
+            const uint32_t nameEnd = nameStart + top.nameLength;
+            if (nameEnd < n_ && sameName(top, nameStart, top.nameLength)) {
                 const char16_t c = s_[nameEnd];
                 if (c == u'>') {
                     element.sourceEnd = nameEnd + 1;
@@ -518,11 +675,11 @@ private:
             return end;
         }
 
-        const int32_t index = static_cast<int32_t>(doc_.nodes.size());
+        const int32_t index = nodeCount();
         {
-            XmlNode& node = append(XmlKind::Element, at);
-            node.nameStart = nameStart;
-            node.nameLength = nameEnd - nameStart;
+            XmlNode& element = append(XmlKind::Element, at);
+            element.nameStart = nameStart;
+            element.nameLength = nameEnd - nameStart;
         }
         uint32_t gt = 0;
         if (!readAttributesToClose(index, nameEnd, gt)) {
@@ -532,7 +689,7 @@ private:
             }
         }
         const uint32_t end = gt < n_ ? gt + 1 : n_;
-        doc_.nodes[static_cast<size_t>(index)].sourceEnd = end;
+        node(index).sourceEnd = end;
         uint32_t last = gt;
         while (last > nameEnd && isBlank(s_[last - 1])) {
             --last;
@@ -540,14 +697,14 @@ private:
         const bool selfClosing = last > nameEnd && s_[last - 1] == u'/';
         if (!selfClosing) {
             const uint32_t bucket = nameBucket(s_, nameStart, nameEnd - nameStart);
-            open_.push_back(OpenElement{index, -1, bucketTop_[bucket], bucket});
+            open_.push_back(
+                OpenElement{index, -1, bucketTop_[bucket], bucket, nameStart, nameEnd - nameStart});
             bucketTop_[bucket] = static_cast<int32_t>(open_.size() - 1);
         }
         return end;
     }
 
-    bool sameName(int32_t node, uint32_t nameStart, uint32_t nameLength) const {
-        const XmlNode& element = doc_.nodes[static_cast<size_t>(node)];
+    bool sameName(const OpenElement& element, uint32_t nameStart, uint32_t nameLength) const {
         if (element.nameLength != nameLength) {
             return false;
         }
@@ -590,7 +747,7 @@ private:
     // attribute value; any other tag (a quote elsewhere, a stray '=', no '>' at all) is left to
     // them, with nothing appended, by returning false.
     bool readAttributesToClose(int32_t element, uint32_t from, uint32_t& gt) {
-        const size_t first = doc_.attributes.size();
+        const uint32_t first = attributeCount();
         const char16_t* s = s_;
         uint32_t i = from;
         // The text ends in a NUL (a name unit), so the skips below stop at its end unchecked.
@@ -604,11 +761,11 @@ private:
             }
             if (c == u'>') {
                 gt = i;
-                const uint32_t count = static_cast<uint32_t>(doc_.attributes.size() - first);
+                const uint32_t count = attributeCount() - first;
                 if (count > 0) {
-                    XmlNode& node = doc_.nodes[static_cast<size_t>(element)];
-                    node.firstAttribute = static_cast<int32_t>(first);
-                    node.attributeCount = count;
+                    XmlNode& record = node(element);
+                    record.firstAttribute = static_cast<int32_t>(first);
+                    record.attributeCount = count;
                 }
                 return true;
             }
@@ -651,7 +808,7 @@ private:
             if (valueEnd >= n_) {
                 break;
             }
-            XmlAttribute& attribute = doc_.attributes.emplace_back();
+            XmlAttribute& attribute = newAttribute();
             attribute.nameStart = nameStart;
             attribute.nameLength = nameEnd - nameStart;
             attribute.valueStart = valueStart;
@@ -659,7 +816,7 @@ private:
             attribute.quote = static_cast<uint16_t>(c);
             i = valueEnd + 1;
         }
-        doc_.attributes.resize(first);
+        dropAttributesFrom(first);
         return false;
     }
 
@@ -670,22 +827,37 @@ private:
 
     void closeElement(uint32_t nameStart, uint32_t nameLength, uint32_t end) {
         int32_t found = -1;
-        if (!open_.empty() && sameName(open_.back().node, nameStart, nameLength)) {
+        if (!open_.empty() && sameName(open_.back(), nameStart, nameLength)) {
             found = static_cast<int32_t>(open_.size() - 1);
         } else {
             for (int32_t k = bucketTop_[nameBucket(s_, nameStart, nameLength)]; k >= 0;
                  k = open_[static_cast<size_t>(k)].belowInBucket) {
-                if (sameName(open_[static_cast<size_t>(k)].node, nameStart, nameLength)) {
+                if (sameName(open_[static_cast<size_t>(k)], nameStart, nameLength)) {
                     found = k;
                     break;
                 }
             }
         }
         if (found < 0) {
+            if constexpr (Mode != ScanMode::Whole) {
+                if (open_.empty()) {
+                    if constexpr (Mode == ScanMode::Write) {
+                        slice_->events.push_back(
+                            SliceScan::EndTagEvent |
+                            static_cast<uint32_t>(slice_->strayEndTags.size()));
+                        slice_->strayEndTags.push_back(StrayEndTag{nameStart, nameLength, end});
+                    }
+                } else {
+                    // Whether an earlier slice's element closes, and the slice's own with it,
+                    // or nothing does: unknown here.
+                    slice_->unsure = true;
+                }
+                return;
+            }
             malformed_ = true;
             return;
         }
-        doc_.nodes[static_cast<size_t>(open_[static_cast<size_t>(found)].node)].sourceEnd = end;
+        node(open_[static_cast<size_t>(found)].node).sourceEnd = end;
         // Elements left open above it keep the end of their start tag.
         while (static_cast<int32_t>(open_.size()) > found) {
             pop();
@@ -693,7 +865,7 @@ private:
     }
 
     void parseAttributes(int32_t element, uint32_t from, uint32_t to) {
-        const uint32_t first = static_cast<uint32_t>(doc_.attributes.size());
+        const uint32_t first = attributeCount();
         uint32_t i = from;
         for (;;) {
             while (i < to && (isBlank(s_[i]) || s_[i] == u'/')) {
@@ -733,7 +905,7 @@ private:
             }
             const uint32_t valueStart = i + 1;
             const uint32_t valueEnd = findUnit(s_, valueStart, to, quote);
-            XmlAttribute& attribute = doc_.attributes.emplace_back();
+            XmlAttribute& attribute = newAttribute();
             attribute.nameStart = nameStart;
             attribute.nameLength = nameEnd - nameStart;
             attribute.valueStart = valueStart;
@@ -744,11 +916,11 @@ private:
             }
             i = valueEnd + 1;
         }
-        const uint32_t count = static_cast<uint32_t>(doc_.attributes.size()) - first;
+        const uint32_t count = attributeCount() - first;
         if (count > 0) {
-            XmlNode& node = doc_.nodes[static_cast<size_t>(element)];
-            node.firstAttribute = static_cast<int32_t>(first);
-            node.attributeCount = count;
+            XmlNode& record = node(element);
+            record.firstAttribute = static_cast<int32_t>(first);
+            record.attributeCount = count;
         }
     }
 
@@ -760,7 +932,239 @@ private:
     int32_t documentLastChild_ = -1;
     bool malformed_ = false;
     bool sawTopElement_ = false;
+    // A slice's scan only.
+    SliceScan* slice_ = nullptr;
+    uint32_t nextNode_ = 0;
+    uint32_t nodeLimit_ = 0;
+    uint32_t nextAttribute_ = 0;
+    uint32_t attributeLimit_ = 0;
+    XmlNode scratchNode_;
+    XmlAttribute scratchAttribute_;
 };
+
+// Where a slice may start: the first '<' in [from, limit) that opens a tag (not "<!" or "<?")
+// at the start of a line, after its indentation; else the first right after a '>'; `limit`
+// when there is neither. A cut that still lies inside a comment, a CDATA section or a quoted
+// value is found out when the slices are checked.
+uint32_t sliceStart(const char16_t* s, uint32_t n, uint32_t from, uint32_t limit) {
+    uint32_t afterClose = limit;
+    for (uint32_t i = findUnit(s, from, limit, u'<'); i < limit;
+         i = findUnit(s, i + 1, limit, u'<')) {
+        if (i == 0 || i + 1 >= n || s[i + 1] == u'!' || s[i + 1] == u'?') {
+            continue;
+        }
+        uint32_t k = i;
+        while (k > from && (s[k - 1] == u' ' || s[k - 1] == u'\t')) {
+            --k;
+        }
+        if (k > 0 && s[k - 1] == u'\n') {
+            return i;
+        }
+        if (afterClose == limit && s[i - 1] == u'>') {
+            afterClose = i;
+        }
+    }
+    return afterClose;
+}
+
+// Links the slices' nodes as one scan of the whole text would have: each node a slice appended
+// with none of its own elements open goes under the innermost element still open from the
+// slices before it (or the Document), each stray end tag looks for its element down that
+// stack, and the elements a slice leaves open go on it. False when the stray end tags would
+// walk further down the stack than the whole text's scan, with its name buckets, would.
+bool joinSlices(XmlDocument& doc, const std::vector<SliceScan>& scans, bool& found) {
+    struct Open {
+        int32_t node;
+        int32_t lastChild;
+    };
+    std::vector<Open> open;
+    XmlNode* nodes = doc.nodes.data();
+    const char16_t* s = doc.text.data();
+    int32_t documentLastChild = -1;
+    bool malformed = false;
+    found = false;
+    uint64_t steps = doc.text.size() / 4 + 4096;
+    for (const SliceScan& scan : scans) {
+        for (const uint32_t event : scan.events) {
+            if ((event & SliceScan::EndTagEvent) != 0) {
+                const StrayEndTag& tag = scan.strayEndTags[event & ~SliceScan::EndTagEvent];
+                size_t k = open.size();
+                bool matched = false;
+                while (k > 0 && !matched) {
+                    --k;
+                    if (steps-- == 0) {
+                        return false;
+                    }
+                    XmlNode& element = nodes[open[k].node];
+                    matched = element.nameLength == tag.nameLength &&
+                              std::memcmp(s + element.nameStart, s + tag.nameStart,
+                                          tag.nameLength * sizeof(char16_t)) == 0;
+                    if (matched) {
+                        element.sourceEnd = tag.end;
+                        open.resize(k);
+                    }
+                }
+                malformed = malformed || !matched;
+                continue;
+            }
+            const auto index = static_cast<int32_t>(event);
+            int32_t parent = 0;
+            int32_t* lastChild = &documentLastChild;
+            if (!open.empty()) {
+                parent = open.back().node;
+                lastChild = &open.back().lastChild;
+            } else if (nodes[index].kind == XmlKind::Element) {
+                found = true;
+            }
+            XmlNode& parentNode = nodes[parent];
+            if (*lastChild < 0) {
+                parentNode.firstChild = index;
+            } else {
+                nodes[*lastChild].nextSibling = index;
+            }
+            ++parentNode.childCount;
+            *lastChild = index;
+            nodes[index].parent = parent;
+        }
+        for (const OpenElement& element : scan.open) {
+            open.push_back(Open{element.node, element.lastChild});
+        }
+    }
+    for (const Open& element : open) {
+        nodes[element.node].sourceEnd = static_cast<uint32_t>(doc.text.size());
+    }
+    doc.malformed = malformed || !open.empty();
+    return true;
+}
+
+// The scan in up to `wanted` slices on as many threads: first each slice counts its nodes and
+// attributes, then the tables are sized and each slice writes its records into its own part
+// of them, then the slices are joined. The tables are those of one scan of the whole text;
+// where the slices cannot be trusted to give them (a slice that starts inside a construct, an
+// end tag whose element cannot be told from its slice), the tables are left empty and false
+// returned. `used` is the number of slices cut; `found` whether an element is at the top level.
+bool scanInSlices(XmlDocument& doc, int32_t wanted, int32_t& used, bool& found) {
+    const char16_t* s = doc.text.data();
+    const auto n = static_cast<uint32_t>(doc.text.size());
+    std::vector<uint32_t> cuts{0};
+    for (int32_t k = 1; k < wanted; ++k) {
+        const auto from = std::max(static_cast<uint32_t>(uint64_t{n} * static_cast<uint32_t>(k) /
+                                                         static_cast<uint32_t>(wanted)),
+                                   cuts.back() + 1);
+        const auto limit = static_cast<uint32_t>(uint64_t{n} * static_cast<uint32_t>(k + 1) /
+                                                 static_cast<uint32_t>(wanted));
+        if (from < limit) {
+            const uint32_t cut = sliceStart(s, n, from, limit);
+            if (cut < limit) {
+                cuts.push_back(cut);
+            }
+        }
+    }
+    cuts.push_back(n);
+    const auto slices = static_cast<int32_t>(cuts.size() - 1);
+    used = slices;
+    if (slices < 2) {
+        return false;
+    }
+    const auto count = static_cast<size_t>(slices);
+    std::vector<SliceScan> counted(count);
+    runSlices(slices, [&](int32_t k) {
+        const auto slice = static_cast<size_t>(k);
+        Scanner<ScanMode::Count> scanner(doc, counted[slice], 0, 0, 0, 0);
+        scanner.runSlice(cuts[slice], cuts[slice + 1]);
+    });
+    std::vector<uint32_t> firstNode(count + 1, 1);
+    std::vector<uint32_t> firstAttribute(count + 1, 0);
+    for (size_t k = 0; k < count; ++k) {
+        // Each slice must start where the one before it stopped, at a construct of its own.
+        if (counted[k].unsure || counted[k].end != cuts[k + 1] ||
+            uint64_t{firstNode[k]} + counted[k].nodes > 0x7FFFFFFFu ||
+            uint64_t{firstAttribute[k]} + counted[k].attributes > 0x7FFFFFFFu) {
+            return false;
+        }
+        firstNode[k + 1] = firstNode[k] + counted[k].nodes;
+        firstAttribute[k + 1] = firstAttribute[k] + counted[k].attributes;
+    }
+    doc.nodes.resize(firstNode[count]);
+    doc.attributes.resize(firstAttribute[count]);
+    XmlNode& document = doc.nodes[0];
+    document = XmlNode{};
+    document.kind = XmlKind::Document;
+    document.sourceStart = 0;
+    document.sourceEnd = n;
+    std::vector<SliceScan> written(count);
+    runSlices(slices, [&](int32_t k) {
+        const auto slice = static_cast<size_t>(k);
+        Scanner<ScanMode::Write> scanner(doc, written[slice], firstNode[slice],
+                                         firstNode[slice + 1], firstAttribute[slice],
+                                         firstAttribute[slice + 1]);
+        scanner.runSlice(cuts[slice], cuts[slice + 1]);
+    });
+    bool same = true;
+    for (size_t k = 0; k < count; ++k) {
+        same = same && !written[k].unsure && written[k].nodes == counted[k].nodes &&
+               written[k].attributes == counted[k].attributes;
+    }
+    if (!same || !joinSlices(doc, written, found)) {
+        doc.nodes.clear();
+        doc.attributes.clear();
+        doc.malformed = false;
+        return false;
+    }
+    return true;
+}
+
+// The scan of the whole text, in up to `slices` slices where they can be trusted. Returns
+// whether an element is at the top level.
+bool scanText(XmlDocument& document, int32_t slices, int32_t& used) {
+    bool found = false;
+    if (slices > 1 && scanInSlices(document, slices, used, found)) {
+        return found;
+    }
+    used = 1;
+    // Markup nodes start at a '<', so a count of them sizes the node table close to its final
+    // size: text runs mostly pair with end tags, which make no node. Nearly every '=' is an
+    // attribute's. A table that outgrows its reservation is copied, and for that moment both
+    // copies count in the load's peak, so a text counted whole reserves the bounds themselves:
+    // every node but a Text node starts at its own '<', every Text node ends before its own '<'
+    // (or at the end), and every attribute has its '='. Pages reserved but never written cost
+    // no memory; a reservation the system refuses just leaves the tables to grow.
+    // Counting a long text whole would cost a pass of its own: windows spread over it are a
+    // good sample, and an eighth more is reserved than they promise.
+    const uint32_t length = static_cast<uint32_t>(document.text.size());
+    constexpr uint32_t windows = 4;
+    constexpr uint32_t window = 1u << 16;
+    uint64_t tags = 0;
+    uint64_t equals = 0;
+    uint64_t nodeBound = 0;
+    uint64_t attributeBound = 0;
+    if (length <= windows * window) {
+        countTagsAndEquals(document.text.data(), length, tags, equals);
+        nodeBound = 2 * tags + 2;
+        attributeBound = equals;
+    } else {
+        for (uint32_t k = 0; k < windows; ++k) {
+            const uint32_t from =
+                static_cast<uint32_t>(uint64_t{length - window} * k / (windows - 1));
+            uint64_t windowTags = 0;
+            uint64_t windowEquals = 0;
+            countTagsAndEquals(document.text.data() + from, window, windowTags, windowEquals);
+            tags += windowTags;
+            equals += windowEquals;
+        }
+        const uint64_t sampled = uint64_t{windows} * window;
+        nodeBound = tags * length / sampled * 9 / 8 + 2;
+        // An attribute takes at least four units.
+        attributeBound = std::min<uint64_t>(equals * length / sampled * 9 / 8, length / 4);
+    }
+    try {
+        document.nodes.reserve(static_cast<size_t>(nodeBound));
+        document.attributes.reserve(static_cast<size_t>(attributeBound + 16));
+    } catch (const std::bad_alloc&) {
+    }
+    Scanner<ScanMode::Whole> scanner(document);
+    return scanner.run();
+}
 
 bool validNode(const XmlDocument& document, int32_t node) {
     return node >= 0 && static_cast<size_t>(node) < document.nodes.size();
@@ -837,7 +1241,11 @@ int64_t numericReference(const char16_t* body, size_t length) {
 } // namespace
 } // namespace detail
 
-bool parseXmlText(XmlDocument& document, std::u16string text) {
+namespace detail {
+
+bool parseXmlTextInSlices(XmlDocument& document, std::u16string text, int32_t slices,
+                          int32_t& used) {
+    used = 1;
     document.text = std::move(text);
     document.nodes.clear();
     document.attributes.clear();
@@ -850,49 +1258,7 @@ bool parseXmlText(XmlDocument& document, std::u16string text) {
     if (document.text.size() >= 0xFFFFFFFFu) {
         return false;
     }
-    // Markup nodes start at a '<', so a count of them sizes the node table close to its final
-    // size: text runs mostly pair with end tags, which make no node. Nearly every '=' is an
-    // attribute's. A table that outgrows its reservation is copied, and for that moment both
-    // copies count in the load's peak, so a text counted whole reserves the bounds themselves:
-    // every node but a Text node starts at its own '<', every Text node ends before its own '<'
-    // (or at the end), and every attribute has its '='. Pages reserved but never written cost
-    // no memory; a reservation the system refuses just leaves the tables to grow.
-    // Counting a long text whole would cost a pass of its own: windows spread over it are a
-    // good sample, and an eighth more is reserved than they promise.
-    const uint32_t length = static_cast<uint32_t>(document.text.size());
-    constexpr uint32_t windows = 4;
-    constexpr uint32_t window = 1u << 16;
-    uint64_t tags = 0;
-    uint64_t equals = 0;
-    uint64_t nodeBound = 0;
-    uint64_t attributeBound = 0;
-    if (length <= windows * window) {
-        detail::countTagsAndEquals(document.text.data(), length, tags, equals);
-        nodeBound = 2 * tags + 2;
-        attributeBound = equals;
-    } else {
-        for (uint32_t k = 0; k < windows; ++k) {
-            const uint32_t from =
-                static_cast<uint32_t>(uint64_t{length - window} * k / (windows - 1));
-            uint64_t windowTags = 0;
-            uint64_t windowEquals = 0;
-            detail::countTagsAndEquals(document.text.data() + from, window, windowTags,
-                                       windowEquals);
-            tags += windowTags;
-            equals += windowEquals;
-        }
-        const uint64_t sampled = uint64_t{windows} * window;
-        nodeBound = tags * length / sampled * 9 / 8 + 2;
-        // An attribute takes at least four units.
-        attributeBound = std::min<uint64_t>(equals * length / sampled * 9 / 8, length / 4);
-    }
-    try {
-        document.nodes.reserve(static_cast<size_t>(nodeBound));
-        document.attributes.reserve(static_cast<size_t>(attributeBound + 16));
-    } catch (const std::bad_alloc&) {
-    }
-    detail::Scanner scanner(document);
-    if (!scanner.run()) {
+    if (!scanText(document, slices, used)) {
         document.nodes.clear();
         document.attributes.clear();
         document.nodes.shrink_to_fit();
@@ -903,6 +1269,20 @@ bool parseXmlText(XmlDocument& document, std::u16string text) {
     }
     document.root = 0;
     return true;
+}
+
+} // namespace detail
+
+bool parseXmlText(XmlDocument& document, std::u16string text) {
+    // Slices pay for their threads and the join from a couple of megabytes of text on, and
+    // only on four usable cores or more: each slice is scanned twice (counted, then written),
+    // so two cores would gain nothing.
+    int32_t slices = 1;
+    if (text.size() >= detail::SlicedScanUnits && detail::usableCores() >= 4) {
+        slices = detail::sliceCount(text.size(), detail::SlicedScanUnits / 2);
+    }
+    int32_t used = 0;
+    return detail::parseXmlTextInSlices(document, std::move(text), slices, used);
 }
 
 std::u16string rawName(const XmlDocument& document, int32_t node) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace mv {
@@ -47,10 +48,26 @@ struct XmlAttribute {
     uint16_t quote = u'"';    // '"' or '\''
 };
 
+// The allocator of the node and attribute tables: a record made from no arguments (by resize,
+// or emplace_back()) is left unwritten, the storage as it was allocated (the records are
+// aggregates, which such storage holds), because the scan's slices write each record of a
+// sized table themselves, on their own threads, where a filling resize would first have
+// touched the whole table on one thread. A record appended from a record (push_back,
+// emplace_back(record)) is copied as usual.
+template <typename T> struct UnfilledAllocator : std::allocator<T> {
+    template <typename U> struct rebind { using other = UnfilledAllocator<U>; };
+    UnfilledAllocator() = default;
+    template <typename U> UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {}
+    template <typename U> void construct(U*) noexcept {}
+    template <typename U, typename... Args> void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+
 struct XmlDocument {
     std::u16string text;
-    std::vector<XmlNode> nodes;
-    std::vector<XmlAttribute> attributes;
+    std::vector<XmlNode, UnfilledAllocator<XmlNode>> nodes; // resize leaves records unwritten
+    std::vector<XmlAttribute, UnfilledAllocator<XmlAttribute>> attributes; // so does this one's
     int32_t root = -1;      // the Document node (0) after a successful parse
     bool malformed = false; // an end tag matched no open element, or elements were left open
     bool modified = false;  // a value edit was stored since loading
@@ -87,5 +104,16 @@ bool hasNonTextChild(const XmlDocument& document, int32_t element);
 int32_t rootElement(const XmlDocument& document);
 // Replaces the five predefined entities and numeric character references, in one pass.
 std::u16string decodeXmlEntities(std::u16string_view text);
+
+namespace detail {
+// From this many units on, parseXmlText scans the text in slices on several threads.
+constexpr size_t SlicedScanUnits = size_t(1) << 20;
+// parseXmlText with the scan cut into at most `slices` slices, each on a thread of its own;
+// `used` is how many were scanned so, 1 when the whole text was scanned on this thread (as
+// for `slices` 1, or when the slices could not be trusted). For the tests that hold the two
+// ways equal.
+bool parseXmlTextInSlices(XmlDocument& document, std::u16string text, int32_t slices,
+                          int32_t& used);
+} // namespace detail
 
 } // namespace mv

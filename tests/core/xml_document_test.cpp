@@ -255,6 +255,117 @@ TEST(XmlScanner, StrayEndTagsUnderADeepStackStayCheap) {
     EXPECT_EQ(doc.nodes[1].sourceEnd, text.size());
 }
 
+// The records of two scans, field by field.
+void expectSameTables(const XmlDocument& a, const XmlDocument& b) {
+    ASSERT_EQ(a.nodes.size(), b.nodes.size());
+    ASSERT_EQ(a.attributes.size(), b.attributes.size());
+    EXPECT_EQ(a.malformed, b.malformed);
+    EXPECT_EQ(a.root, b.root);
+    for (size_t i = 0; i < a.nodes.size(); ++i) {
+        const XmlNode& x = a.nodes[i];
+        const XmlNode& y = b.nodes[i];
+        const std::vector<int64_t> left = {
+            int64_t(x.kind), x.nameStart,      x.nameLength,    x.contentStart, x.contentLength,
+            x.sourceStart,   x.sourceEnd,      x.parent,        x.firstChild,   x.nextSibling,
+            x.childCount,    x.firstAttribute, x.attributeCount};
+        const std::vector<int64_t> right = {
+            int64_t(y.kind), y.nameStart,      y.nameLength,    y.contentStart, y.contentLength,
+            y.sourceStart,   y.sourceEnd,      y.parent,        y.firstChild,   y.nextSibling,
+            y.childCount,    y.firstAttribute, y.attributeCount};
+        ASSERT_EQ(left, right) << "node " << i;
+    }
+    for (size_t i = 0; i < a.attributes.size(); ++i) {
+        const XmlAttribute& x = a.attributes[i];
+        const XmlAttribute& y = b.attributes[i];
+        ASSERT_EQ((std::vector<uint32_t>{x.nameStart, x.nameLength, x.valueStart, x.valueLength,
+                                         x.quote}),
+                  (std::vector<uint32_t>{y.nameStart, y.nameLength, y.valueStart, y.valueLength,
+                                         y.quote}))
+            << "attribute " << i;
+    }
+}
+
+// A scan cut into slices gives the tables of the scan of the whole text, for every number of
+// slices: where the slices start on a tag of their own, and where a cut falls inside a
+// construct or an end tag closes an element of an earlier slice (the slices are then either
+// joined or given up for the whole text's scan). `sliced` says the slices must have been used.
+TEST(XmlScanner, SlicedScanGivesTheTablesOfTheWholeScan) {
+    struct SliceCase {
+        std::u16string text;
+        bool sliced;
+    };
+    std::u16string records = u"<?xml version=\"1.0\"?>\n<!-- head -->\n<list kind=\"r\">\n";
+    for (int i = 0; i < 40; ++i) {
+        const std::u16string n = u16(std::to_string(i));
+        records += u"  <item id=\"" + n + u"\" name='x" + n + u"'>\n    <v>" + n +
+                   u" &amp; more</v>\n    <e/>\n  </item>\n";
+    }
+    records += u"</list>\n<?pi after?>\n";
+    std::u16string deep;
+    for (int i = 0; i < 30; ++i) {
+        deep += u"<d>\n";
+    }
+    deep += u"text\n";
+    for (int i = 0; i < 30; ++i) {
+        deep += u"</d>\n";
+    }
+    std::u16string traps = u"<r>\n";
+    for (int i = 0; i < 12; ++i) {
+        traps += u"<!--\n<c>in a comment</c>\n-->\n<![CDATA[\n<x>in cdata</x>\n]]>\n"
+                 u"<a v=\"\n<q>in a value</q>\n\"/>\n<p>mixed <b>bold</b> tail\n</p>\n";
+    }
+    traps += u"</r>\n";
+    std::u16string strays = u"<s>\n";
+    for (int i = 0; i < 20; ++i) {
+        strays += u"<o>\n<i>x</i>\n</nothing>\n</o>\n";
+    }
+    strays += u"</s>\n</s>\n<t>\n<u>\n";
+    const SliceCase cases[] = {
+        {records, true},
+        {deep, true},
+        {traps, false},
+        {strays, false},
+        {u"<a>\n<b>\n</a>\n<c/>\n</b>\n<d>\n", false},
+        {u"text\n<a/>\n", false},
+        {u"<!-- only -->\n<!-- comments -->\n", false},
+    };
+    for (const SliceCase& c : cases) {
+        XmlDocument whole;
+        int32_t used = 0;
+        const bool parsed = detail::parseXmlTextInSlices(whole, c.text, 1, used);
+        EXPECT_EQ(used, 1);
+        bool anySliced = false;
+        for (const int32_t slices : {2, 3, 5, 8, 13}) {
+            SCOPED_TRACE(testing::Message() << u8(c.text.substr(0, 24)) << ", slices " << slices);
+            XmlDocument doc;
+            EXPECT_EQ(detail::parseXmlTextInSlices(doc, c.text, slices, used), parsed);
+            anySliced = anySliced || used > 1;
+            expectSameTables(whole, doc);
+        }
+        EXPECT_TRUE(anySliced || !c.sliced) << u8(c.text.substr(0, 24));
+    }
+}
+
+// parseXmlText slices a long text on several cores; one thread gives the same tables.
+TEST(XmlScanner, LongTextScansAlikeOnOneThreadAndMany) {
+    std::u16string text = u"<catalog>\n";
+    while (text.size() < 3 * detail::SlicedScanUnits) {
+        const std::u16string n = u16(std::to_string(text.size()));
+        text += u"  <item id=\"" + n + u"\">\n    <title>T &lt;" + n +
+                u"&gt;</title><!-- c --><![CDATA[<b>]]>\n  </item>\n";
+    }
+    text += u"</catalog>\n";
+    XmlDocument many;
+    ASSERT_TRUE(parseXmlText(many, text));
+    XmlDocument one;
+    {
+        const test::ThreadBudget budget("1");
+        ASSERT_TRUE(parseXmlText(one, text));
+    }
+    expectSameTables(one, many);
+    EXPECT_FALSE(many.malformed);
+}
+
 TEST(XmlScanner, ClosesTheNearestOpenElementOfTheName) {
     XmlDocument doc;
     ASSERT_TRUE(parseXmlText(doc, u"<a><b><a><c></a>t</b></a>"));
