@@ -43,6 +43,9 @@ int naturalCompare(std::u16string_view a, std::u16string_view b);
 // naturalCompareKeys of two prepared forms answers what naturalCompare answers of the two texts.
 void appendNaturalKey(std::u16string& keys, std::u16string_view text);
 int naturalCompareKeys(std::u16string_view a, std::u16string_view b);
+// Whether appendNaturalKey costs a system call per text (the Win32 sort key), which makes
+// finding equal texts first worth its while.
+bool naturalKeyCostsACall();
 
 // CompareStringW with NORM_IGNORECASE over the first `prefix.size()` units of `text`: true when
 // `text` starts with `prefix` without regard to case (type-ahead).

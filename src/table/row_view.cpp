@@ -348,7 +348,96 @@ void SortKeys::add(std::u16string_view text) {
     keys_.push_back(key);
 }
 
-void SortKeys::build(const ITableModel& model, const std::vector<int32_t>& rows, int32_t column) {
+namespace {
+
+// Equal cells share one prepared text where preparing costs a system call per cell (the Win32
+// sort key): the distinct cells a slice has met, found by hash. A slice whose cells turn out
+// nearly all distinct stops looking and frees what it kept.
+class SharedKeys {
+public:
+    // The range in `part` of the prepared text of `cell`, appended unless an equal cell's is.
+    void prepare(std::u16string_view cell, std::u16string& part, uint32_t& start,
+                 uint32_t& length) {
+        if (active_ && ++cells_ == Sample && seen_.size() > Sample * 3 / 4) {
+            active_ = false;
+            std::u16string().swap(texts_);
+            std::vector<Seen>().swap(seen_);
+            std::vector<uint32_t>().swap(slots_);
+        }
+        if (!active_) {
+            start = static_cast<uint32_t>(part.size());
+            platform::appendNaturalKey(part, cell);
+            length = static_cast<uint32_t>(part.size() - start);
+            return;
+        }
+        if (slots_.empty()) {
+            slots_.assign(1024, 0);
+        }
+        const uint64_t hash = hashOf(cell);
+        size_t slot = static_cast<size_t>(hash) & (slots_.size() - 1);
+        for (; slots_[slot] != 0; slot = (slot + 1) & (slots_.size() - 1)) {
+            const Seen& seen = seen_[slots_[slot] - 1];
+            if (seen.hash == hash && seen.textLength == cell.size() &&
+                std::u16string_view(texts_).substr(seen.textStart, seen.textLength) == cell) {
+                start = seen.keyStart;
+                length = seen.keyLength;
+                return;
+            }
+        }
+        Seen seen{hash, static_cast<uint32_t>(texts_.size()), static_cast<uint32_t>(cell.size()),
+                  static_cast<uint32_t>(part.size()), 0};
+        texts_ += cell;
+        platform::appendNaturalKey(part, cell);
+        seen.keyLength = static_cast<uint32_t>(part.size() - seen.keyStart);
+        seen_.push_back(seen);
+        slots_[slot] = static_cast<uint32_t>(seen_.size());
+        start = seen.keyStart;
+        length = seen.keyLength;
+        if (seen_.size() * 2 > slots_.size()) {
+            grow();
+        }
+    }
+
+private:
+    static constexpr size_t Sample = 8192;
+    struct Seen {
+        uint64_t hash;
+        uint32_t textStart;
+        uint32_t textLength;
+        uint32_t keyStart;
+        uint32_t keyLength;
+    };
+
+    static uint64_t hashOf(std::u16string_view text) {
+        uint64_t hash = 0xcbf29ce484222325ull;
+        for (const char16_t unit : text) {
+            hash = (hash ^ unit) * 0x100000001b3ull;
+        }
+        return hash ^ (hash >> 29);
+    }
+
+    void grow() {
+        slots_.assign(slots_.size() * 2, 0);
+        for (size_t k = 0; k < seen_.size(); ++k) {
+            size_t slot = static_cast<size_t>(seen_[k].hash) & (slots_.size() - 1);
+            while (slots_[slot] != 0) {
+                slot = (slot + 1) & (slots_.size() - 1);
+            }
+            slots_[slot] = static_cast<uint32_t>(k + 1);
+        }
+    }
+
+    std::u16string texts_; // the distinct cells met
+    std::vector<Seen> seen_;
+    std::vector<uint32_t> slots_; // 1 + an index into seen_, 0 for a free slot
+    size_t cells_ = 0;
+    bool active_ = true;
+};
+
+} // namespace
+
+void SortKeys::build(const ITableModel& model, const std::vector<int32_t>& rows, int32_t column,
+                     bool shareEqualCells) {
     texts_.clear();
     keys_.assign(rows.size(), Key{});
     const size_t n = rows.size();
@@ -389,8 +478,13 @@ void SortKeys::build(const ITableModel& model, const std::vector<int32_t>& rows,
     std::vector<std::u16string> parts(static_cast<size_t>(slices));
     runSlices(slices, [&](int32_t slice) {
         std::u16string& part = parts[static_cast<size_t>(slice)];
+        SharedKeys shared;
         eachCell(slice, [&](size_t i, std::u16string_view cell) {
             Key& key = keys_[i];
+            if (shareEqualCells) {
+                shared.prepare(cell, part, key.textStart, key.textLength);
+                return;
+            }
             key.textStart = static_cast<uint32_t>(part.size());
             platform::appendNaturalKey(part, cell);
             key.textLength = static_cast<uint32_t>(part.size() - key.textStart);
@@ -698,7 +792,7 @@ void RowView::rebuild() {
         return;
     }
     detail::SortKeys keys;
-    keys.build(*model_, visibleRows_, sortColumn_);
+    keys.build(*model_, visibleRows_, sortColumn_, platform::naturalKeyCostsACall());
     const std::vector<uint32_t> order = detail::sortPositions(keys, sortDirection_);
     std::vector<int32_t> sorted(order.size());
     for (size_t i = 0; i < order.size(); ++i) {

@@ -69,8 +69,10 @@ public:
     // The keys of `rows` in `column`, in that order. Every cell's number comes first; the
     // prepared texts are made only when some cell is not a number, since two numbers compare by
     // value alone. A model that reads its cells in place has a long column's keys made in
-    // slices on several threads.
-    void build(const ITableModel& model, const std::vector<int32_t>& rows, int32_t column);
+    // slices on several threads. With `shareEqualCells`, equal cells share one prepared text
+    // (worth it where preparing one costs a system call).
+    void build(const ITableModel& model, const std::vector<int32_t>& rows, int32_t column,
+               bool shareEqualCells);
     size_t size() const { return keys_.size(); }
     const std::vector<Key>& keys() const { return keys_; }
     // The prepared form of the key's text (platform::appendNaturalKey).

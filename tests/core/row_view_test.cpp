@@ -328,6 +328,41 @@ TEST(RowView, SortKeysInSlicesAgreeWithOneThread) {
     }
 }
 
+// Keys made with equal cells sharing one prepared text are the keys made one by one: columns
+// of few distinct texts, of distinct texts only (past the sample after which a slice stops
+// looking for equal cells) and of both, in slices and on one thread.
+TEST(SortKeys, SharedTextsAreTheKeysMadeOneByOne) {
+    const int32_t records = static_cast<int32_t>(mv::detail::ParallelSortKeys) * 2 + 77;
+    std::u16string text = u"few,distinct,both\n";
+    for (int32_t i = 0; i < records; ++i) {
+        const std::u16string few = u"w" + mv::platform::fromUtf8(std::to_string(i % 37));
+        const std::u16string distinct = u"row " + mv::platform::fromUtf8(std::to_string(i));
+        text += few + u"," + distinct + u"," + (i < records / 2 ? distinct : few) + u"\n";
+    }
+    mv::CsvModel csv;
+    ASSERT_TRUE(csv.parse(std::move(text), mv::CsvOptions{}));
+    std::vector<int32_t> rows;
+    for (int32_t row = 1; row < csv.rowCount(); ++row) {
+        rows.push_back(row);
+    }
+    for (const char* threads : {static_cast<const char*>(nullptr), "1"}) {
+        const mv::test::ThreadBudget budget(threads);
+        for (int32_t column = 0; column < 3; ++column) {
+            SCOPED_TRACE(testing::Message() << "column " << column << ", threads "
+                                            << (threads == nullptr ? "all" : threads));
+            mv::detail::SortKeys shared;
+            shared.build(csv, rows, column, true);
+            mv::detail::SortKeys single;
+            single.build(csv, rows, column, false);
+            ASSERT_EQ(shared.size(), single.size());
+            for (size_t i = 0; i < single.size(); ++i) {
+                ASSERT_EQ(shared.text(shared.keys()[i]), single.text(single.keys()[i])) << i;
+            }
+            EXPECT_EQ(mv::detail::sortPositions(shared, 1), mv::detail::sortPositions(single, 1));
+        }
+    }
+}
+
 // Past the size from which slices are sorted on several threads, the order is the stable order
 // of the same comparison: texts with many ties, numbers, and both directions; an odd number of
 // keys leaves uneven slices.

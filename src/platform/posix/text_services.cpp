@@ -221,6 +221,10 @@ void appendNaturalKey(std::u16string& keys, std::u16string_view text) {
     }
 }
 
+bool naturalKeyCostsACall() {
+    return false; // the fold is a few steps per unit, cheaper than a hash
+}
+
 int naturalCompareKeys(std::u16string_view a, std::u16string_view b) {
     // Folded units compare as they are, so the common stretch is found four units at a time.
     const size_t n = std::min(a.size(), b.size());

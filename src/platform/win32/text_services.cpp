@@ -84,6 +84,10 @@ void appendNaturalKey(std::u16string& keys, std::u16string_view text) {
     std::memcpy(keys.data() + at, key, used);
 }
 
+bool naturalKeyCostsACall() {
+    return true;
+}
+
 int naturalCompareKeys(std::u16string_view a, std::u16string_view b) {
     const size_t common = std::min(a.size(), b.size());
     const int result = std::memcmp(a.data(), b.data(), common * sizeof(char16_t));
