@@ -16,7 +16,22 @@ cd "$bin_dir"
 # handles and outlive it, and a pipe they hold open would keep ctest waiting until the timeout.
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
+started=$SECONDS
 wine "$exe" "$@" </dev/null >"$log" 2>&1
 status=$?
+# A test program prints its banner before its first test, so a failure with no output at all is
+# Wine failing to start the process (seen once in a few hundred starts on a loaded machine):
+# that start, failed within a second, is tried again, and said so.
+case "$exe" in
+  *_test.exe)
+    for _ in 1 2; do
+      [ "$status" -ne 0 ] && [ ! -s "$log" ] && [ $((SECONDS - started)) -le 1 ] || break
+      echo "wine-run: $(basename "$exe") exited $status before printing anything; starting it again" >&2
+      started=$SECONDS
+      wine "$exe" "$@" </dev/null >"$log" 2>&1
+      status=$?
+    done
+    ;;
+esac
 cat "$log"
 exit $status
