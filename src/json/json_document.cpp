@@ -117,6 +117,20 @@ uint32_t jsonKeyLength(const JsonDocument& document, int32_t node) {
     return end != nullptr ? uint32_t(end - start) : 0;
 }
 
+std::u16string_view jsonKeyView(const JsonDocument& document, int32_t node,
+                                std::u16string& scratch) {
+    const JsonNode* record = jsonNodeAt(document, node);
+    if (!record || !record->hasKey() || record->keyStart() >= document.text.size())
+        return {};
+    const char16_t* start = document.text.data() + record->keyStart() + 1;
+    const char16_t* end = document.text.data() + document.text.size();
+    const char16_t* stop = detail::jsonQuoteOrEscape(start, end);
+    if (stop < end && *stop == u'"')
+        return std::u16string_view(start, size_t(stop - start));
+    scratch = keyText(document, node);
+    return scratch;
+}
+
 std::u16string keyText(const JsonDocument& document, int32_t node) {
     const JsonNode* record = jsonNodeAt(document, node);
     if (!record || !record->hasKey())

@@ -151,6 +151,8 @@ constexpr size_t ProbePlainUnits = size_t(1) << 16;
 // At a string's opening quote: past its closing quote, or null when the text ends first or an
 // escape is incomplete.
 const char16_t* jsonStringEnd(const char16_t* p, const char16_t* end);
+// The first quote or backslash in [p, end), or `end`.
+const char16_t* jsonQuoteOrEscape(const char16_t* p, const char16_t* end);
 } // namespace detail
 
 // The node's record; null when `node` is no index into the table.
@@ -169,6 +171,10 @@ int32_t jsonNextSibling(const JsonDocument& document, int32_t node);
 // The length of the node's key with both quotes, 0 without a key.
 uint32_t jsonKeyLength(const JsonDocument& document, int32_t node);
 
+// The key without its quotes: a view of the text when it holds no escape, else decoded into
+// `scratch` and a view of that; empty when the node has none. One pass over a plain key.
+std::u16string_view jsonKeyView(const JsonDocument& document, int32_t node,
+                                std::u16string& scratch);
 // The decoded key, empty when the node has none.
 std::u16string keyText(const JsonDocument& document, int32_t node);
 // The display value: decoded string (or its edit), "[Array]", "[Object]", or scalarText.

@@ -255,6 +255,24 @@ const char16_t* detail::jsonStringEnd(const char16_t* p, const char16_t* end) {
     }
 }
 
+const char16_t* detail::jsonQuoteOrEscape(const char16_t* p, const char16_t* end) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi16(u'"');
+    const __m128i backslash = _mm_set1_epi16(u'\\');
+    while (end - p >= 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi16(chunk, quote), _mm_cmpeq_epi16(chunk, backslash)));
+        if (mask != 0)
+            return p + __builtin_ctz(unsigned(mask)) / 2;
+        p += 8;
+    }
+#endif
+    while (p < end && *p != u'"' && *p != u'\\')
+        ++p;
+    return p;
+}
+
 namespace detail {
 
 namespace {

@@ -20,18 +20,7 @@ struct JsonTableView::ColumnIndex {
 
     // The member's key as a view of the text, or of `scratch` when it had escapes.
     std::u16string_view keyOf(const JsonDocument& document, int32_t member) {
-        const JsonNode& m = document.nodes[static_cast<size_t>(member)];
-        const uint32_t keyLength = jsonKeyLength(document, member);
-        if (!m.hasKey() || keyLength < 2) {
-            return std::u16string_view();
-        }
-        const std::u16string_view raw =
-            std::u16string_view(document.text).substr(m.keyStart() + 1, keyLength - 2);
-        if (raw.find(u'\\') == std::u16string_view::npos) {
-            return raw;
-        }
-        scratch = keyText(document, member);
-        return scratch;
+        return jsonKeyView(document, member, scratch);
     }
 };
 

@@ -625,16 +625,7 @@ std::u16string_view TreeTableView::labelView(int32_t node, int32_t subIndex,
     if (json_ != nullptr) {
         const JsonNode& n = json_->nodes[static_cast<size_t>(node)];
         if (n.hasKey()) {
-            const uint32_t keyLength = jsonKeyLength(*json_, node);
-            if (keyLength >= 2) {
-                const std::u16string_view raw =
-                    std::u16string_view(json_->text).substr(n.keyStart() + 1, keyLength - 2);
-                if (raw.find(u'\\') == std::u16string_view::npos) {
-                    return raw;
-                }
-            }
-            scratch = keyText(*json_, node);
-            return scratch;
+            return jsonKeyView(*json_, node, scratch);
         }
         const int32_t position = subIndex >= 0 ? subIndex
                                  : positions != nullptr && !positions->empty()

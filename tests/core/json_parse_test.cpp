@@ -470,6 +470,30 @@ TEST(JsonAccessors, TextsAndTypeNames) {
     }
     EXPECT_EQ(unescapeJsonString(doc, 0, 1), u"");
     EXPECT_EQ(unescapeJsonString(doc, 5, uint32_t(doc.text.size())), u"");
+
+    // Keys as views: of the text when plain (also empty), decoded into the scratch otherwise.
+    const JsonDocument keys = parsed("{\"plain\":1,\"\":2,\"e\\u00e9\\\"\":3,\"\\\\\":[4]}");
+    struct KeyCase {
+        int32_t node;
+        const char16_t* key;
+        bool ofText;
+        uint32_t sourceLength; // with the quotes
+    };
+    const KeyCase cases[] = {{0, u"", false, 0},   {1, u"plain", true, 7},
+                             {2, u"", true, 2},    {3, u"e\u00e9\"", false, 11},
+                             {4, u"\\", false, 4}, {5, u"", false, 0}};
+    for (const KeyCase& c : cases) {
+        std::u16string scratch;
+        const std::u16string_view key = jsonKeyView(keys, c.node, scratch);
+        EXPECT_EQ(key, c.key) << c.node;
+        EXPECT_EQ(key, keyText(keys, c.node)) << c.node;
+        EXPECT_EQ(jsonKeyLength(keys, c.node), c.sourceLength) << c.node;
+        if (c.ofText) {
+            EXPECT_EQ(key.data() - keys.text.data(), keys.nodes[size_t(c.node)].keyStart() + 1);
+        }
+    }
+    std::u16string scratch;
+    EXPECT_TRUE(jsonKeyView(keys, 99, scratch).empty());
 }
 
 class JsonLoad : public ::testing::Test {
