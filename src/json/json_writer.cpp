@@ -138,33 +138,46 @@ void appendIndent(std::u16string& out, int32_t level) {
 
 // The length of the written form of a subtree, exact for the structure and taking every
 // token at its source length (escapes written differently change it by a few units). Edited
-// values are added on top, so the estimate errs on the large side.
+// values are added on top, so the estimate errs on the large side. A key is taken with what
+// separates it from its value in the source (at least the colon), which errs the same way.
+// `after` receives the first node after the subtree: in document order the next sibling, when it
+// has the same parent.
+size_t subtreeSizeEstimate(const JsonDocument& document, int32_t node, int32_t level, bool pretty,
+                           int32_t& after) {
+    const JsonNode& record = document.nodes[size_t(node)];
+    after = node + 1;
+    if (!record.isContainer())
+        return record.valueLength();
+    if (record.childCount() == 0)
+        return 2;
+    const bool isObject = record.kind() == JsonKind::Object;
+    size_t size = pretty ? 3 + size_t(level) * 2 + 1 : 2;
+    const size_t count = document.nodes.size();
+    for (int32_t child = node + 1; child >= 0;) {
+        if (pretty)
+            size += size_t(level + 1) * 2 + 3; // indentation, comma, line break
+        else
+            size += 1; // comma or, for JSON Lines, "\r\n"
+        const JsonNode& childRecord = document.nodes[size_t(child)];
+        if (isObject)
+            size += childRecord.valueStart() - childRecord.keyStart() + 1;
+        size += subtreeSizeEstimate(document, child, level + 1, pretty, after);
+        child =
+            size_t(after) < count && document.nodes[size_t(after)].parent() == node ? after : -1;
+    }
+    return size;
+}
+
 size_t writtenSizeEstimate(const JsonDocument& document, int32_t node, int32_t level, bool pretty) {
-    const JsonNode* record = jsonNodeAt(document, node);
-    if (!record)
+    if (!jsonNodeAt(document, node))
         return 0;
     size_t size = 0;
     if (level == 0) {
         for (const auto& edit : document.edits)
             size += edit.second.size() + 2;
     }
-    if (record->kind() != JsonKind::Array && record->kind() != JsonKind::Object)
-        return size + record->valueLength();
-    if (record->childCount() == 0)
-        return size + 2;
-    const bool isObject = record->kind() == JsonKind::Object;
-    size += pretty ? 3 + size_t(level) * 2 + 1 : 2;
-    for (int32_t child = jsonFirstChild(document, node); child >= 0;
-         child = jsonNextSibling(document, child)) {
-        if (pretty)
-            size += size_t(level + 1) * 2 + 3; // indentation, comma, line break
-        else
-            size += 1; // comma or, for JSON Lines, "\r\n"
-        if (isObject)
-            size += jsonKeyLength(document, child) + 2;
-        size += writtenSizeEstimate(document, child, level + 1, pretty);
-    }
-    return size;
+    int32_t after = 0;
+    return size + subtreeSizeEstimate(document, node, level, pretty, after);
 }
 
 } // namespace
@@ -300,35 +313,41 @@ bool setJsonValue(JsonDocument& document, int32_t node, std::u16string_view newT
 namespace {
 
 // Pretty output puts every member on a line of its own, indented two spaces a level; compact
-// output has no white space at all.
-void writeJson(const JsonDocument& document, std::u16string& output, int32_t node, int32_t level,
-               bool pretty) {
+// output has no white space at all. Returns the first node after the subtree: in document order
+// the next sibling, when it has the same parent.
+int32_t writeJson(const JsonDocument& document, std::u16string& output, int32_t node, int32_t level,
+                  bool pretty) {
     const JsonNode* record = jsonNodeAt(document, node);
     if (!record)
-        return;
+        return -1;
     switch (record->kind()) {
     case JsonKind::String:
         appendStringNode(document, output, node, *record);
-        return;
+        return node + 1;
     case JsonKind::Array:
     case JsonKind::Object: {
         const bool isObject = record->kind() == JsonKind::Object;
         if (record->childCount() == 0) {
             output += isObject ? u"{}" : u"[]";
-            return;
+            return node + 1;
         }
         output += isObject ? u'{' : u'[';
         if (pretty)
             output += u"\r\n";
-        for (int32_t child = jsonFirstChild(document, node); child >= 0;) {
+        const size_t count = document.nodes.size();
+        int32_t after = node + 1;
+        for (int32_t child = node + 1; child >= 0;) {
             if (pretty)
                 appendIndent(output, level + 1);
             if (isObject) {
                 appendKey(document, output, child);
                 output += pretty ? u": " : u":";
             }
-            writeJson(document, output, child, level + 1, pretty);
-            child = jsonNextSibling(document, child);
+            after = writeJson(document, output, child, level + 1, pretty);
+            child = after >= 0 && size_t(after) < count &&
+                            document.nodes[size_t(after)].parent() == node
+                        ? after
+                        : -1;
             if (child >= 0)
                 output += u',';
             if (pretty)
@@ -337,11 +356,11 @@ void writeJson(const JsonDocument& document, std::u16string& output, int32_t nod
         if (pretty)
             appendIndent(output, level);
         output += isObject ? u'}' : u']';
-        return;
+        return after;
     }
     default:
         appendScalar(document, output, node, *record);
-        return;
+        return node + 1;
     }
 }
 
