@@ -525,7 +525,7 @@ JsonParser::ElementRun JsonParser::parseElementRun(const char16_t* p, const char
     }
 }
 
-// At the third element of the array `array` (`comma` is the separator before it): parses the
+// At an element of the array `array` (`comma` is the separator before it): parses the
 // rest of the array in rounds of slices and returns the cursor at its closing bracket, or at an
 // element from which the caller goes on alone, or null when the text is not JSON there. A slice
 // cannot know where an element starts without the text before it, so the cuts are guessed: each is
