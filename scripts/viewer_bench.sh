@@ -71,8 +71,10 @@ open_ms() {
   local wide="$data/wide-$1.csv"
   wine ./mvhost.exe --bench-open "${RUNS:-3}" "Z:${wide//\//\\}" | sed -n 's/^open: \([0-9.]*\) ms.*/\1/p'
 }
-narrow=$(open_ms 3x2)
+# The peer is timed right before each wide file, so that each pair shares the machine's load of
+# that moment.
 for shape in 3x200 3x10000 1000x200 60x30; do
+  narrow=$(open_ms 3x2)
   ms=$(open_ms "$shape")
   echo "viewer: $shape opens in $ms ms, 3x2 in $narrow ms"
   echo "BENCH job=viewer.wide-file.$shape ours=$ms unit=ms peer.narrow-3x2=$narrow"
