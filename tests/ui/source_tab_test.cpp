@@ -3,6 +3,7 @@
 // zoom. The viewer's own functions are tested in a program of their own (source_view_test):
 // one program must not create viewers both through the plug-in and through linked code, since
 // the window classes would then belong to whichever registered first.
+#include "clipboard_text.h"
 #include "ui_harness.h"
 
 #include <string>
@@ -20,30 +21,6 @@ std::wstring sourceText(HWND view) {
         SendMessageW(view, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<size_t>(copied));
     return text;
-}
-
-std::wstring clipboardText() {
-    std::wstring text;
-    if (!OpenClipboard(nullptr)) {
-        return L"(clipboard busy)";
-    }
-    HANDLE data = GetClipboardData(CF_UNICODETEXT);
-    if (data != nullptr) {
-        const auto* units = static_cast<const wchar_t*>(GlobalLock(data));
-        if (units != nullptr) {
-            text = units;
-            GlobalUnlock(data);
-        }
-    }
-    CloseClipboard();
-    return text;
-}
-
-void clearClipboard() {
-    if (OpenClipboard(nullptr)) {
-        EmptyClipboard();
-        CloseClipboard();
-    }
 }
 
 void pressCtrl(HWND window, WPARAM key) {

@@ -1,5 +1,6 @@
 // Wide tables: the columns of the first screens stand at once and the rest are appended after
 // the first paint; whatever a user does while columns are still due gives what it gives after.
+#include "clipboard_text.h"
 #include "edit_helpers.h"
 
 #include "ui/commands.h"
@@ -31,30 +32,6 @@ std::wstring wideSample() {
         }
     }
     return writeSample(L"wide-400.csv", text);
-}
-
-std::wstring clipboardText() {
-    std::wstring text;
-    if (!OpenClipboard(nullptr)) {
-        return L"(clipboard busy)";
-    }
-    HANDLE data = GetClipboardData(CF_UNICODETEXT);
-    if (data != nullptr) {
-        const auto* units = static_cast<const wchar_t*>(GlobalLock(data));
-        if (units != nullptr) {
-            text = units;
-            GlobalUnlock(data);
-        }
-    }
-    CloseClipboard();
-    return text;
-}
-
-void clearClipboard() {
-    if (OpenClipboard(nullptr)) {
-        EmptyClipboard();
-        CloseClipboard();
-    }
 }
 
 // Holds the columns beyond the first screens back until a command needs them, or lets them be
