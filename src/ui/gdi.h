@@ -6,6 +6,10 @@
 
 #include <commctrl.h>
 
+#include <cstddef>
+#include <utility>
+#include <vector>
+
 namespace mv {
 
 // Owns one GDI object (font, brush, pen, bitmap) and deletes it when replaced or destroyed.
@@ -46,6 +50,55 @@ using FontOwner = GdiObject<HFONT>;
 using BrushOwner = GdiObject<HBRUSH>;
 using PenOwner = GdiObject<HPEN>;
 using BitmapOwner = GdiObject<HBITMAP>;
+
+// Solid brushes and one-pixel pens by colour, kept from paint to paint: made and deleted for
+// every cell, they were a good part of painting a screen of the grid under Wine. Also a region
+// for putting a DC's clipping back. The owner clears it when its colours change.
+class ColorGdiCache {
+public:
+    HBRUSH brush(COLORREF color) {
+        return find(brushes_, color, [color] { return CreateSolidBrush(color); });
+    }
+    HPEN pen(COLORREF color) {
+        return find(pens_, color, [color] { return CreatePen(PS_SOLID, 1, color); });
+    }
+    HRGN scratchRegion() {
+        if (!region_) {
+            region_.reset(CreateRectRgn(0, 0, 0, 0));
+        }
+        return region_.get();
+    }
+    void clear() {
+        brushes_.clear();
+        pens_.clear();
+    }
+
+private:
+    // A few colours per theme; the cap only matters if the system colours keep changing.
+    static constexpr std::size_t MaxPerKind = 32;
+    template <typename Handle, typename Make>
+    static Handle find(std::vector<std::pair<COLORREF, GdiObject<Handle>>>& made, COLORREF color,
+                       Make make) {
+        for (const auto& [key, object] : made) {
+            if (key == color) {
+                return object.get();
+            }
+        }
+        if (made.size() >= MaxPerKind) {
+            made.clear();
+        }
+        GdiObject<Handle> object(make());
+        const Handle handle = object.get();
+        if (handle != nullptr) {
+            made.emplace_back(color, std::move(object));
+        }
+        return handle;
+    }
+
+    std::vector<std::pair<COLORREF, BrushOwner>> brushes_;
+    std::vector<std::pair<COLORREF, PenOwner>> pens_;
+    GdiObject<HRGN> region_;
+};
 
 // Owns a menu; destroying a menu also destroys its submenus.
 class MenuOwner {

@@ -23,12 +23,49 @@ void drawText(HDC dc, std::u16string_view text, RECT rect, UINT format) {
     DrawTextW(dc, wide(text.data()), static_cast<int>(text.size()), &rect, format);
 }
 
-void fillRect(HDC dc, const RECT& rect, COLORREF color) {
-    BrushOwner brush(CreateSolidBrush(color));
-    if (brush) {
-        FillRect(dc, &rect, brush.get());
+void fillRect(ViewerState& state, HDC dc, const RECT& rect, COLORREF color) {
+    if (HBRUSH brush = state.paintCache.brush(color)) {
+        FillRect(dc, &rect, brush);
     }
 }
+
+// What a cell's text changes in the DC (font, text colour, background mode and, when asked, a
+// narrower clipping), put back on scope exit: SaveDC and RestoreDC copy and put back the whole
+// drawing state, which under Wine cost more than the cell's text.
+class CellTextScope {
+public:
+    CellTextScope(HDC dc, HGDIOBJ font, COLORREF text)
+        : dc_(dc), font_(dc, font), text_(SetTextColor(dc, text)),
+          mode_(SetBkMode(dc, TRANSPARENT)) {}
+    CellTextScope(const CellTextScope&) = delete;
+    CellTextScope& operator=(const CellTextScope&) = delete;
+    ~CellTextScope() {
+        if (clipped_) {
+            SelectClipRgn(dc_, hadClip_ ? region_ : nullptr);
+        }
+        SetBkMode(dc_, mode_);
+        SetTextColor(dc_, text_);
+    }
+    void clipTo(ViewerState& state, int left, int top, int right, int bottom) {
+        region_ = state.paintCache.scratchRegion();
+        const int had = region_ != nullptr ? GetClipRgn(dc_, region_) : -1;
+        if (had < 0) {
+            return; // without the old clipping to put back, the text is drawn unclipped
+        }
+        hadClip_ = had == 1;
+        clipped_ = true;
+        IntersectClipRect(dc_, left, top, right, bottom);
+    }
+
+private:
+    HDC dc_;
+    SelectGuard font_;
+    COLORREF text_;
+    int mode_;
+    HRGN region_ = nullptr;
+    bool hadClip_ = false;
+    bool clipped_ = false;
+};
 
 bool rowSelected(const ViewerState& state, int32_t row) {
     return (state.askGrid(LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_SELECTED) &
@@ -53,9 +90,8 @@ RECT firstColumnRect(const ViewerState& state, int32_t row, const RECT& fallback
 
 // The right and bottom edges of a cell or header item in the grid lines' colour, which the
 // owner-drawn cells and the dark header draw over.
-void drawEdgeLines(const ViewerState& state, HDC dc, const RECT& rect) {
-    PenOwner pen(CreatePen(PS_SOLID, 1, gridLineColor(state)));
-    SelectGuard selected(dc, pen.get());
+void drawEdgeLines(ViewerState& state, HDC dc, const RECT& rect) {
+    SelectGuard selected(dc, state.paintCache.pen(gridLineColor(state)));
     MoveToEx(dc, rect.right - 1, rect.top, nullptr);
     LineTo(dc, rect.right - 1, rect.bottom);
     MoveToEx(dc, rect.left, rect.bottom - 1, nullptr);
@@ -65,19 +101,17 @@ void drawEdgeLines(const ViewerState& state, HDC dc, const RECT& rect) {
 LRESULT drawLineNumber(ViewerState& state, NMLVCUSTOMDRAW& draw, int32_t row) {
     HDC dc = draw.nmcd.hdc;
     const RECT cell = firstColumnRect(state, row, draw.nmcd.rc);
-    fillRect(dc, cell, state.colors[ThemeSlot::LineNumberBack]);
+    fillRect(state, dc, cell, state.colors[ThemeSlot::LineNumberBack]);
     RECT text = cell;
     const int pad = scalePx(CellPad, state.dpi);
     text.left += pad;
     text.right -= pad;
-    const int saved = SaveDC(dc);
-    SelectObject(dc, state.gridFont.get() ? static_cast<HGDIOBJ>(state.gridFont.get())
-                                          : GetStockObject(DEFAULT_GUI_FONT));
-    SetTextColor(dc, state.colors[ThemeSlot::LineNumberText]);
-    SetBkMode(dc, TRANSPARENT);
+    const CellTextScope scope(dc,
+                              state.gridFont.get() ? static_cast<HGDIOBJ>(state.gridFont.get())
+                                                   : GetStockObject(DEFAULT_GUI_FONT),
+                              state.colors[ThemeSlot::LineNumberText]);
     drawText(dc, gridCellText(state, row, 0), text,
              DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    RestoreDC(dc, saved);
     return CDRF_SKIPDEFAULT;
 }
 
@@ -93,30 +127,26 @@ LRESULT drawAlignedNumber(ViewerState& state, NMLVCUSTOMDRAW& draw, int32_t row,
     } else if (column == 0) {
         cell.right = cell.left + static_cast<int>(state.askGrid(LVM_GETCOLUMNWIDTH, 0, 0));
     }
-    fillRect(dc, cell, backColor);
+    fillRect(state, dc, cell, backColor);
 
-    const int saved = SaveDC(dc);
-    IntersectClipRect(dc, cell.left + 1, cell.top + 1, cell.right - 1, cell.bottom - 1);
-    if (state.gridFont) {
-        SelectObject(dc, state.gridFont.get());
+    {
+        CellTextScope scope(dc, state.gridFont.get(), textColor);
+        scope.clipTo(state, cell.left + 1, cell.top + 1, cell.right - 1, cell.bottom - 1);
+        const int pad = scalePx(CellPad, state.dpi);
+        const int separatorX = cell.left + pad + state.intPartWidths[static_cast<size_t>(column)];
+        const UINT line = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
+        RECT integerRect{cell.left + pad, cell.top, separatorX, cell.bottom};
+        detail::DecimalParts parts;
+        if (detail::splitDecimalNumber(text, parts)) {
+            drawText(dc, parts.integerPart, integerRect, line | DT_RIGHT);
+            std::u16string rest(1, parts.separator);
+            rest.append(parts.fractionPart);
+            const RECT fractionRect{separatorX, cell.top, cell.right - pad, cell.bottom};
+            drawText(dc, rest, fractionRect, line | DT_LEFT | DT_END_ELLIPSIS);
+        } else {
+            drawText(dc, detail::trimBlanks(text), integerRect, line | DT_RIGHT);
+        }
     }
-    SetTextColor(dc, textColor);
-    SetBkMode(dc, TRANSPARENT);
-    const int pad = scalePx(CellPad, state.dpi);
-    const int separatorX = cell.left + pad + state.intPartWidths[static_cast<size_t>(column)];
-    const UINT line = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
-    RECT integerRect{cell.left + pad, cell.top, separatorX, cell.bottom};
-    detail::DecimalParts parts;
-    if (detail::splitDecimalNumber(text, parts)) {
-        drawText(dc, parts.integerPart, integerRect, line | DT_RIGHT);
-        std::u16string rest(1, parts.separator);
-        rest.append(parts.fractionPart);
-        const RECT fractionRect{separatorX, cell.top, cell.right - pad, cell.bottom};
-        drawText(dc, rest, fractionRect, line | DT_LEFT | DT_END_ELLIPSIS);
-    } else {
-        drawText(dc, detail::trimBlanks(text), integerRect, line | DT_RIGHT);
-    }
-    RestoreDC(dc, saved);
 
     if (state.ownGridLines ||
         (state.askGrid(LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_GRIDLINES) != 0) {
@@ -161,7 +191,7 @@ LRESULT drawSubItem(ViewerState& state, NMLVCUSTOMDRAW& draw) {
 
 // The lines a list view draws with LVS_EX_GRIDLINES, in the theme's line colour: one below
 // each row over the whole client height (rows or not), one right of each visible column.
-void drawOwnGridLines(const ViewerState& state, HDC dc) {
+void drawOwnGridLines(ViewerState& state, HDC dc) {
     RECT client{};
     GetClientRect(state.grid, &client);
     RECT headerRect{};
@@ -170,15 +200,13 @@ void drawOwnGridLines(const ViewerState& state, HDC dc) {
         MapWindowPoints(nullptr, state.grid, reinterpret_cast<POINT*>(&headerRect), 2);
         client.top = std::max(client.top, headerRect.bottom);
     }
-    PenOwner pen(CreatePen(PS_SOLID, 1, gridLineColor(state)));
-    SelectGuard selected(dc, pen.get());
-    const int32_t rows = ListView_GetItemCount(state.grid);
+    SelectGuard selected(dc, state.paintCache.pen(gridLineColor(state)));
+    const auto rows = static_cast<int32_t>(state.askGrid(LVM_GETITEMCOUNT, 0, 0));
     RECT item{};
     item.left = LVIR_BOUNDS;
     if (rows > 0 &&
-        SendMessageW(state.grid, LVM_GETITEMRECT,
-                     static_cast<WPARAM>(ListView_GetTopIndex(state.grid)),
-                     reinterpret_cast<LPARAM>(&item)) &&
+        state.askGrid(LVM_GETITEMRECT, static_cast<WPARAM>(state.askGrid(LVM_GETTOPINDEX, 0, 0)),
+                      reinterpret_cast<LPARAM>(&item)) &&
         item.bottom > item.top) {
         const int height = item.bottom - item.top;
         for (int y = item.bottom - 1; y < client.bottom; y += height) {
@@ -199,7 +227,7 @@ void drawOwnGridLines(const ViewerState& state, HDC dc) {
 }
 
 // A dark header: the room right of the last item in the header's colour, not the system's.
-void fillHeaderBeyondItems(const ViewerState& state, HDC dc) {
+void fillHeaderBeyondItems(ViewerState& state, HDC dc) {
     RECT client{};
     GetClientRect(state.header, &client);
     const int items = Header_GetItemCount(state.header);
@@ -208,7 +236,7 @@ void fillHeaderBeyondItems(const ViewerState& state, HDC dc) {
         client.left = std::max(client.left, last.right);
     }
     if (client.left < client.right) {
-        fillRect(dc, client, state.colors[ThemeSlot::HeaderBack]);
+        fillRect(state, dc, client, state.colors[ThemeSlot::HeaderBack]);
         RECT line = client;
         line.right += 1; // no right edge: the filler runs on to the window's edge
         drawEdgeLines(state, dc, line);
@@ -230,6 +258,7 @@ void applyGridLines(ViewerState& state) {
     }
     const bool lines = !state.outlineMode() && getSetting(setting::DisableGridLines) == 0;
     state.ownGridLines = lines && state.colors.dark;
+    state.paintCache.clear();
     ListView_SetExtendedListViewStyleEx(state.grid, LVS_EX_GRIDLINES,
                                         lines && !state.colors.dark ? LVS_EX_GRIDLINES : 0);
 }
@@ -280,7 +309,7 @@ LRESULT drawHeaderItem(ViewerState& state, NMCUSTOMDRAW& draw) {
     HDC dc = draw.hdc;
     const RECT item = draw.rc;
     const auto index = static_cast<int32_t>(draw.dwItemSpec);
-    fillRect(dc, item, state.colors[ThemeSlot::HeaderBack]);
+    fillRect(state, dc, item, state.colors[ThemeSlot::HeaderBack]);
 
     wchar_t buffer[512] = {};
     HDITEMW header{};
@@ -301,12 +330,7 @@ LRESULT drawHeaderItem(ViewerState& state, NMCUSTOMDRAW& draw) {
     textRect.left += scalePx(CellPad, state.dpi);
     textRect.right -=
         scalePx(CellPad, state.dpi) + (sorted ? scalePx(SortArrowReserve, state.dpi) : 0);
-    const int saved = SaveDC(dc);
-    if (state.boldFont) {
-        SelectObject(dc, state.boldFont.get());
-    }
-    SetTextColor(dc, state.colors[ThemeSlot::HeaderText]);
-    SetBkMode(dc, TRANSPARENT);
+    const CellTextScope scope(dc, state.boldFont.get(), state.colors[ThemeSlot::HeaderText]);
     DrawTextW(dc, buffer, -1, &textRect,
               DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
 
@@ -322,13 +346,10 @@ LRESULT drawHeaderItem(ViewerState& state, NMCUSTOMDRAW& draw) {
         const int apex = ascending ? cy - h : cy + h;
         const int base = ascending ? cy + h : cy - h;
         const POINT points[3] = {{cx, apex}, {cx - w, base}, {cx + w, base}};
-        PenOwner pen(CreatePen(PS_SOLID, 1, state.colors[ThemeSlot::HeaderText]));
-        BrushOwner brush(CreateSolidBrush(state.colors[ThemeSlot::HeaderText]));
-        SelectGuard selectedPen(dc, pen.get());
-        SelectGuard selectedBrush(dc, brush.get());
+        SelectGuard selectedPen(dc, state.paintCache.pen(state.colors[ThemeSlot::HeaderText]));
+        SelectGuard selectedBrush(dc, state.paintCache.brush(state.colors[ThemeSlot::HeaderText]));
         Polygon(dc, points, 3);
     }
-    RestoreDC(dc, saved);
     if (state.colors.dark) {
         drawEdgeLines(state, dc, item);
     } else {

@@ -167,6 +167,7 @@ struct ViewerState {
     // A dark theme's table: the grid draws its lines itself, in the theme's colours, since the
     // list view's own are drawn in the system's light face colour.
     bool ownGridLines = false;
+    ColorGdiCache paintCache; // the grid's and header's; cleared when the theme is applied
     // The hidden controls have their fonts, colours and places: set while the first load runs,
     // so that ListLoadW and the first paint (the loading label) do without them.
     bool viewsReady = false;
