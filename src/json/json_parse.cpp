@@ -211,50 +211,6 @@ const char16_t* JsonParser::skipSlow(const char16_t* p, const char16_t* end) {
 
 } // namespace detail
 
-// At the opening quote; past the closing quote, or null.
-const char16_t* detail::jsonStringEnd(const char16_t* p, const char16_t* end) {
-    if (end - p < 2)
-        return nullptr;
-    ++p;
-    for (;;) {
-#if defined(__SSE2__)
-        // Jump over ordinary units eight at a time to the next quote or backslash.
-        const __m128i quote = _mm_set1_epi16(u'"');
-        const __m128i backslash = _mm_set1_epi16(u'\\');
-        while (end - p >= 8) {
-            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const int mask = _mm_movemask_epi8(
-                _mm_or_si128(_mm_cmpeq_epi16(chunk, quote), _mm_cmpeq_epi16(chunk, backslash)));
-            if (mask != 0) {
-                p += __builtin_ctz(unsigned(mask)) / 2;
-                goto found;
-            }
-            p += 8;
-        }
-#endif
-        while (p < end && *p != u'"' && *p != u'\\')
-            ++p;
-        if (p >= end)
-            return nullptr;
-#if defined(__SSE2__)
-    found:
-#endif
-        if (*p == u'"')
-            return p + 1;
-        // A backslash: it needs one more unit, and \u needs four hexadecimal digits.
-        if (end - p < 2)
-            return nullptr;
-        if (p[1] == u'u') {
-            if (end - p < 6 || !isHexUnit(p[2]) || !isHexUnit(p[3]) || !isHexUnit(p[4]) ||
-                !isHexUnit(p[5]))
-                return nullptr;
-            p += 6;
-        } else {
-            p += 2;
-        }
-    }
-}
-
 const char16_t* detail::jsonQuoteOrEscape(const char16_t* p, const char16_t* end) {
 #if defined(__SSE2__)
     const __m128i quote = _mm_set1_epi16(u'"');
@@ -271,6 +227,31 @@ const char16_t* detail::jsonQuoteOrEscape(const char16_t* p, const char16_t* end
     while (p < end && *p != u'"' && *p != u'\\')
         ++p;
     return p;
+}
+
+// At the opening quote; past the closing quote, or null.
+const char16_t* detail::jsonStringEnd(const char16_t* p, const char16_t* end) {
+    if (end - p < 2)
+        return nullptr;
+    ++p;
+    for (;;) {
+        p = jsonQuoteOrEscape(p, end);
+        if (p >= end)
+            return nullptr;
+        if (*p == u'"')
+            return p + 1;
+        // A backslash: it needs one more unit, and \u needs four hexadecimal digits.
+        if (end - p < 2)
+            return nullptr;
+        if (p[1] == u'u') {
+            if (end - p < 6 || !isHexUnit(p[2]) || !isHexUnit(p[3]) || !isHexUnit(p[4]) ||
+                !isHexUnit(p[5]))
+                return nullptr;
+            p += 6;
+        } else {
+            p += 2;
+        }
+    }
 }
 
 namespace detail {

@@ -133,21 +133,32 @@ platform::File openForWholeRead(std::u16string_view path, int64_t limit, int64_t
     return file;
 }
 
-// Reads exactly `count` bytes; the file ending early is the read failure.
-bool readFilePiece(platform::File& file, char* buffer, size_t count, std::u16string& error) {
+// Fills `count` bytes in calls of at most MaxReadChunk: readSome(done, ask, got) reads the bytes
+// from `done` on. The file ending early is the read failure.
+template <typename ReadSome> bool readExactly(size_t count, ReadSome&& readSome) {
     size_t done = 0;
     while (done < count) {
         const size_t remaining = count - done;
         const uint32_t ask =
             remaining > MaxReadChunk ? MaxReadChunk : static_cast<uint32_t>(remaining);
         uint32_t got = 0;
-        if (!file.read(buffer + done, ask, got) || got == 0) {
-            error = sentence::CouldNotRead;
+        if (!readSome(done, ask, got) || got == 0) {
             return false;
         }
         done += got;
     }
     return true;
+}
+
+// Reads exactly `count` bytes; the file ending early is the read failure.
+bool readFilePiece(platform::File& file, char* buffer, size_t count, std::u16string& error) {
+    const bool read = readExactly(count, [&](size_t done, uint32_t ask, uint32_t& got) {
+        return file.read(buffer + done, ask, got);
+    });
+    if (!read) {
+        error = sentence::CouldNotRead;
+    }
+    return read;
 }
 
 // Reads one piece on a thread of its own while the caller decodes the piece before (or at once
@@ -217,19 +228,9 @@ private:
 
 // Reads exactly `count` bytes at `offset`; the file ending early is the read failure.
 bool readRangeAt(const platform::File& file, int64_t offset, char* buffer, size_t count) {
-    size_t done = 0;
-    while (done < count) {
-        const size_t remaining = count - done;
-        const uint32_t ask =
-            remaining > MaxReadChunk ? MaxReadChunk : static_cast<uint32_t>(remaining);
-        uint32_t got = 0;
-        if (!file.readAt(offset + static_cast<int64_t>(done), buffer + done, ask, got) ||
-            got == 0) {
-            return false;
-        }
-        done += got;
-    }
-    return true;
+    return readExactly(count, [&](size_t done, uint32_t ask, uint32_t& got) {
+        return file.readAt(offset + static_cast<int64_t>(done), buffer + done, ask, got);
+    });
 }
 
 // Where a part of the text starts: past the continuation bytes (at most three) at `at`, which
