@@ -30,20 +30,20 @@ int textWidth(HDC dc, std::u16string_view text) {
     return size.cx;
 }
 
-void fillRect(HDC dc, const RECT& rect, COLORREF color) {
-    BrushOwner brush(CreateSolidBrush(color));
-    if (brush) {
-        FillRect(dc, &rect, brush.get());
+// Brushes and pens come from the paint cache the grid uses: made and deleted for every cell,
+// they cost more under Wine than the cell's drawing.
+void fillRect(ViewerState& state, HDC dc, const RECT& rect, COLORREF color) {
+    if (HBRUSH brush = state.paintCache.brush(color)) {
+        FillRect(dc, &rect, brush);
     }
 }
 
 // A filled shape with an outline: Rectangle or Ellipse under one pen and one brush.
 template <typename Shape>
-void drawShape(HDC dc, const RECT& rect, COLORREF border, COLORREF fill, Shape shape) {
-    PenOwner pen(CreatePen(PS_SOLID, 1, border));
-    BrushOwner brush(CreateSolidBrush(fill));
-    SelectGuard selectedPen(dc, pen.get());
-    SelectGuard selectedBrush(dc, brush.get());
+void drawShape(ViewerState& state, HDC dc, const RECT& rect, COLORREF border, COLORREF fill,
+               Shape shape) {
+    SelectGuard selectedPen(dc, state.paintCache.pen(border));
+    SelectGuard selectedBrush(dc, state.paintCache.brush(fill));
     shape(dc, rect.left, rect.top, rect.right, rect.bottom);
 }
 
@@ -60,12 +60,12 @@ COLORREF backgroundFor(const ViewerState& state, int32_t visibleRow, bool select
 }
 
 // The whole row as the list view reports it, or the custom-draw rectangle when it will not.
+// Painting asks the list view's own procedure (askGrid), past the viewer's subclass of it.
 RECT rowRect(const ViewerState& state, int32_t visibleRow, const RECT& fallback) {
     RECT rect{};
     rect.left = LVIR_BOUNDS;
-    if (!isWindow(state.grid) ||
-        !SendMessageW(state.grid, LVM_GETITEMRECT, static_cast<WPARAM>(visibleRow),
-                      reinterpret_cast<LPARAM>(&rect))) {
+    if (!isWindow(state.grid) || !state.askGrid(LVM_GETITEMRECT, static_cast<WPARAM>(visibleRow),
+                                                reinterpret_cast<LPARAM>(&rect))) {
         return fallback;
     }
     return rect;
@@ -87,17 +87,19 @@ const OutlineRow* outlineRowOf(const ViewerState& state, int32_t visibleRow) {
     return &state.outline->rows()[static_cast<size_t>(modelRow)];
 }
 
-void drawExpander(const ViewerState& state, HDC dc, const OutlineMetrics& metrics, const RECT& box,
+void drawExpander(ViewerState& state, HDC dc, const OutlineMetrics& metrics, const RECT& box,
                   bool expanded, bool hovered, COLORREF background) {
     const COLORREF text = state.colors[ThemeSlot::Text];
     if (hovered) {
-        drawShape(dc, box, blendColor(background, text, 220),
+        drawShape(state, dc, box, blendColor(background, text, 220),
                   blendColor(background, state.colors[ThemeSlot::Accent], 40), Rectangle);
     } else {
-        drawShape(dc, box, blendColor(background, text, 130), background, Rectangle);
+        drawShape(state, dc, box, blendColor(background, text, 130), background, Rectangle);
     }
-    PenOwner pen(CreatePen(PS_SOLID, scalePx(1, state.dpi), text));
-    SelectGuard selected(dc, pen.get());
+    // The stroke's width follows the DPI; at one pixel it is the cache's pen.
+    const int width = scalePx(1, state.dpi);
+    PenOwner wide(width > 1 ? CreatePen(PS_SOLID, width, text) : nullptr);
+    SelectGuard selected(dc, wide ? wide.get() : state.paintCache.pen(text));
     const int cx = box.left + metrics.box / 2;
     const int cy = box.top + metrics.box / 2;
     const int reach = metrics.box / 2 - scalePx(2, state.dpi);
@@ -182,7 +184,7 @@ LRESULT drawOutlineNameCell(ViewerState& state, NMLVCUSTOMDRAW& draw, int32_t vi
     cell.left = nameCellLeft(state, cell);
     cell.right = cell.left + gridColumnWidth(state, state.firstDataColumn());
     const COLORREF background = backgroundFor(state, visibleRow, selected);
-    fillRect(dc, cell, background);
+    fillRect(state, dc, cell, background);
 
     const int saved = SaveDC(dc);
     IntersectClipRect(dc, cell.left, cell.top, cell.right, cell.bottom);
@@ -190,8 +192,7 @@ LRESULT drawOutlineNameCell(ViewerState& state, NMLVCUSTOMDRAW& draw, int32_t vi
     const COLORREF text = state.colors[ThemeSlot::Text];
     const int x0 = cell.left + metrics.margin;
     if (row->depth > 0) {
-        PenOwner guide(CreatePen(PS_SOLID, 1, blendColor(background, text, 56)));
-        SelectGuard selectedGuide(dc, guide.get());
+        SelectGuard selectedGuide(dc, state.paintCache.pen(blendColor(background, text, 56)));
         for (int level = 0; level < row->depth; ++level) {
             const int x = x0 + metrics.indent * level + metrics.indent / 2;
             line(dc, x, cell.top, x, cell.bottom);
@@ -208,7 +209,7 @@ LRESULT drawOutlineNameCell(ViewerState& state, NMLVCUSTOMDRAW& draw, int32_t vi
     const int markerX = x0 + metrics.indent * (row->depth + 1);
     const int cy = (cell.top + cell.bottom) / 2;
     const RECT marker{markerX, cy - radius, markerX + 2 * radius, cy + radius};
-    drawShape(dc, marker, blendColor(color, text, 60), color,
+    drawShape(state, dc, marker, blendColor(color, text, 60), color,
               row->hasChildren ? Rectangle : Ellipse);
 
     SelectGuard font(dc, state.gridFont.get());
@@ -238,13 +239,12 @@ LRESULT drawOutlineValueCell(ViewerState& state, NMLVCUSTOMDRAW& draw, int32_t v
     RECT cell{};
     cell.top = draw.iSubItem;
     cell.left = LVIR_BOUNDS;
-    if (!isWindow(state.grid) ||
-        !SendMessageW(state.grid, LVM_GETSUBITEMRECT, static_cast<WPARAM>(visibleRow),
-                      reinterpret_cast<LPARAM>(&cell))) {
+    if (!isWindow(state.grid) || !state.askGrid(LVM_GETSUBITEMRECT, static_cast<WPARAM>(visibleRow),
+                                                reinterpret_cast<LPARAM>(&cell))) {
         cell = draw.nmcd.rc;
     }
     const COLORREF background = backgroundFor(state, visibleRow, selected);
-    fillRect(dc, cell, background);
+    fillRect(state, dc, cell, background);
 
     const OutlineRow* row = outlineRowOf(state, visibleRow);
     COLORREF color = state.colors[ThemeSlot::Text];
