@@ -17,7 +17,7 @@ struct ViewerState;
 // LVN_COLUMNCLICK (Ctrl hides, else sorts). True when the code was one of these; `result` is
 // then the value the window procedure returns.
 bool handleGridNotify(ViewerState& state, NMHDR& header, LRESULT& result);
-// WM_NOTIFY from the header, forwarded by the grid's subclass: NM_CUSTOMDRAW.
+// WM_NOTIFY from the header, forwarded by the viewer's grid procedure: NM_CUSTOMDRAW.
 bool handleHeaderNotify(ViewerState& state, NMHDR& header, LRESULT& result);
 
 // LVN_GETDISPINFOW: the cell text into the list view's buffer.

@@ -1,4 +1,4 @@
-// The Source tab in the viewer: the control's subclass, filling it lazily, and Locate.
+// The Source tab in the viewer: the viewer's keys in the control, filling it lazily, and Locate.
 #include "ui/source_tab.h"
 
 #include "config/setting_keys.h"
@@ -81,57 +81,48 @@ bool ctrlWheel(WPARAM wParam) {
     return (GET_KEYSTATE_WPARAM(wParam) & MK_CONTROL) != 0 || ctrlDown();
 }
 
-LRESULT sourceMessage(ViewerState& state, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+// The viewer's keys and zoom in the Source tab; the rest is the control's own.
+bool sourceMessage(ViewerState& state, HWND window, UINT message, WPARAM wParam) {
     switch (message) {
     case WM_MOUSEWHEEL:
         if (ctrlWheel(wParam)) {
             setFontSize(state, state.fontSize + (GET_WHEEL_DELTA_WPARAM(wParam) > 0 ? 1 : -1));
-            return 0;
+            return true;
         }
-        break;
+        return false;
     case WM_KEYDOWN:
         if (ctrlDown() && wParam == VK_TAB) {
             switchTab(state, TAB_DATA);
-            return 0;
+            return true;
         }
         if (ctrlDown() && wParam == 'A') {
             SendMessageW(window, EM_SETSEL, 0, -1);
-            return 0;
+            return true;
         }
-        if (passKeyToLister(state, wParam)) {
-            return 0;
-        }
-        break;
+        return passKeyToLister(state, wParam);
     default:
-        break;
+        return false;
     }
-    return DefSubclassProc(window, message, wParam, lParam);
 }
 
-LRESULT CALLBACK sourceSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                    UINT_PTR subclassId, DWORD_PTR reference) {
-    if (message == WM_NCDESTROY) {
-        RemoveWindowSubclass(window, sourceSubclassProc, subclassId);
-        return DefSubclassProc(window, message, wParam, lParam);
-    }
-    try {
-        return sourceMessage(*reinterpret_cast<ViewerState*>(reference), window, message, wParam,
-                             lParam);
-    } catch (...) {
-        return 0;
-    }
+bool sourceHook(void* owner, HWND window, UINT message, WPARAM wParam, LPARAM /*lParam*/,
+                LRESULT& result) {
+    result = 0;
+    return sourceMessage(*static_cast<ViewerState*>(owner), window, message, wParam);
 }
 
 } // namespace
 
 void createSourceTab(ViewerState& state) {
+    if (state.sourceView != nullptr) {
+        return;
+    }
     state.sourceView = createSourceView(state.hwnd, ID_SOURCE);
     if (!isWindow(state.sourceView)) {
         state.sourceView = nullptr;
         return;
     }
-    SetWindowSubclass(state.sourceView, sourceSubclassProc, VIEWER_SUBCLASS_ID,
-                      reinterpret_cast<DWORD_PTR>(&state));
+    setSourceViewHook(state.sourceView, &sourceHook, &state);
 }
 
 void fillSourceView(ViewerState& state) {

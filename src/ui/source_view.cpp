@@ -518,7 +518,9 @@ LRESULT CALLBACK sourceViewProc(HWND window, UINT message, WPARAM wParam, LPARAM
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
         return DefWindowProcW(window, message, wParam, lParam);
     }
-    SourceViewState* state = sourceViewFromWindow(window);
+    // The class's own procedure: the user data is its state, so the checks of
+    // sourceViewFromWindow are not needed for each message.
+    auto* state = reinterpret_cast<SourceViewState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (state == nullptr) {
         return DefWindowProcW(window, message, wParam, lParam);
     }
@@ -528,6 +530,11 @@ LRESULT CALLBACK sourceViewProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return DefWindowProcW(window, message, wParam, lParam);
     }
     try {
+        LRESULT result = 0;
+        if (state->hook != nullptr &&
+            state->hook(state->hookOwner, window, message, wParam, lParam, result)) {
+            return result;
+        }
         return dispatch(*state, message, wParam, lParam);
     } catch (...) {
         // Nothing may unwind into user32; the message counts as handled.
@@ -573,6 +580,13 @@ HWND createSourceView(HWND parent, int controlId) {
     return CreateWindowExW(
         0, kSourceViewClass, L"", WS_CHILD | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP, 0, 0, 100, 100,
         parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), instance, &creation);
+}
+
+void setSourceViewHook(HWND window, SourceViewHook hook, void* owner) {
+    if (SourceViewState* view = sourceViewFromWindow(window)) {
+        view->hook = hook;
+        view->hookOwner = owner;
+    }
 }
 
 void setSourceText(HWND window, std::u16string text, SourceLanguage language, char16_t delimiter) {

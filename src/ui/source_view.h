@@ -17,6 +17,12 @@ namespace mv {
 // Colouring covers at most this many units of a line; the rest of a longer line is Text.
 constexpr uint32_t SourceColourLimit = 65536;
 
+// The owner's look at a message before the control's own handling, in place of a subclass
+// chain (which under Wine costs a call to its server for every message): true when the owner
+// has handled it, with its result in `result`.
+using SourceViewHook = bool (*)(void* owner, HWND view, UINT message, WPARAM wParam, LPARAM lParam,
+                                LRESULT& result);
+
 // One per control: allocated by createSourceView and owned by the window from WM_NCCREATE
 // (its user data) to WM_NCDESTROY.
 struct SourceViewState {
@@ -44,6 +50,8 @@ struct SourceViewState {
     // Text runs drawn by the last paint; tests read it to see that only visible lines are
     // drawn.
     uint64_t paintedRuns = 0;
+    SourceViewHook hook = nullptr;
+    void* hookOwner = nullptr;
 
     uint64_t selectionStart() const { return anchor < caret ? anchor : caret; }
     uint64_t selectionEnd() const { return anchor < caret ? caret : anchor; }
@@ -59,6 +67,8 @@ SourceViewState* sourceViewFromWindow(HWND window);
 // Registers the class when needed and creates the control hidden, 100 by 100; null when it
 // cannot be created.
 HWND createSourceView(HWND parent, int controlId);
+// Sets the owner's hook (null for none), which sees every message from the next one on.
+void setSourceViewHook(HWND view, SourceViewHook hook, void* owner);
 
 // Takes the text over, puts caret and scroll position at the top, rebuilds the index, repaints.
 // A delimiter of 0 means ",".

@@ -173,7 +173,7 @@ void paintDarkStatusBar(const ViewerState& state, HWND bar, HDC dc) {
 
 LRESULT statusBarMessage(ViewerState& state, HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!state.colors.dark) {
-        return DefSubclassProc(bar, message, wParam, lParam);
+        return CallWindowProcW(state.statusBarBaseProc, bar, message, wParam, lParam);
     }
     switch (message) {
     case WM_ERASEBKGND:
@@ -188,19 +188,26 @@ LRESULT statusBarMessage(ViewerState& state, HWND bar, UINT message, WPARAM wPar
         return 0;
     }
     default:
-        return DefSubclassProc(bar, message, wParam, lParam);
+        return CallWindowProcW(state.statusBarBaseProc, bar, message, wParam, lParam);
     }
 }
 
-LRESULT CALLBACK statusBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam,
-                               UINT_PTR subclassId, DWORD_PTR reference) {
+// The bar's procedure is replaced, not chained with SetWindowSubclass: Wine looks that chain's
+// record up in a window property, a call to its server, on every message, and the bar takes a
+// dozen of them to be made, given its parts and placed while ListLoadW runs.
+LRESULT CALLBACK statusBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* state = reinterpret_cast<ViewerState*>(GetWindowLongPtrW(bar, GWLP_USERDATA));
+    if (state == nullptr || state->statusBarBaseProc == nullptr) {
+        return DefWindowProcW(bar, message, wParam, lParam);
+    }
     if (message == WM_NCDESTROY) {
-        RemoveWindowSubclass(bar, statusBarProc, subclassId);
-        return DefSubclassProc(bar, message, wParam, lParam);
+        const WNDPROC base = state->statusBarBaseProc;
+        SetWindowLongPtrW(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(base));
+        SetWindowLongPtrW(bar, GWLP_USERDATA, 0);
+        return CallWindowProcW(base, bar, message, wParam, lParam);
     }
     try {
-        return statusBarMessage(*reinterpret_cast<ViewerState*>(reference), bar, message, wParam,
-                                lParam);
+        return statusBarMessage(*state, bar, message, wParam, lParam);
     } catch (...) {
         return 0;
     }
@@ -210,9 +217,14 @@ LRESULT CALLBACK statusBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lPa
 
 void createStatusBar(ViewerState& state) {
     state.statusBar = CreateStatusWindowW(WS_CHILD | WS_VISIBLE, L"", state.hwnd, ID_STATUS);
-    if (state.statusBar != nullptr) {
-        SetWindowSubclass(state.statusBar, statusBarProc, VIEWER_SUBCLASS_ID,
-                          reinterpret_cast<DWORD_PTR>(&state));
+    if (state.statusBar == nullptr) {
+        return;
+    }
+    SetWindowLongPtrW(state.statusBar, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
+    state.statusBarBaseProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+        state.statusBar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&statusBarProc)));
+    if (state.statusBarBaseProc == nullptr) {
+        SetWindowLongPtrW(state.statusBar, GWLP_USERDATA, 0);
     }
 }
 

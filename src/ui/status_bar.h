@@ -10,8 +10,9 @@ struct ViewerState;
 
 using StatusTexts = std::array<std::u16string, 5>;
 
-// Creates the status bar (ID_STATUS) and subclasses it: in a dark theme it paints itself in the
-// theme's colours, which a common-controls status bar cannot be given for its text.
+// Creates the status bar (ID_STATUS) with the viewer's procedure wrapped around its own: in a
+// dark theme it paints itself in the theme's colours, which a common-controls status bar cannot
+// be given for its text.
 void createStatusBar(ViewerState& state);
 
 // What the five parts show for the viewer's current state.

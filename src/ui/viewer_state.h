@@ -171,10 +171,12 @@ struct ViewerState {
     // The hidden controls have their fonts, colours and places: set while the first load runs,
     // so that ListLoadW and the first paint (the loading label) do without them.
     bool viewsReady = false;
-    // The grid's own window procedure, taken before it is subclassed. What the drawing asks
-    // for every cell goes straight to it (askGrid): under Wine a message through a subclass
-    // costs a round trip to the server, which added up to half of a first paint.
+    // The grid's own window procedure, which viewer_window.cpp wraps. What the drawing asks
+    // for every cell goes straight to it (askGrid), past the viewer's handling of the grid's
+    // messages.
     WNDPROC gridProc = nullptr;
+    WNDPROC statusBarBaseProc = nullptr; // the status bar's own, which status_bar.cpp wraps
+    WNDPROC tabStripBaseProc = nullptr;  // the tab strip's own, which tab_strip.cpp wraps
     // How far the header's painting and mouse input are shifted, once the grid is scrolled
     // beyond where a window can be placed (wide_header.cpp); 0 otherwise.
     int32_t headerShift = 0;
@@ -203,9 +205,9 @@ struct ViewerState {
     // firstDataColumn plus the active model's column count (without a rowView, only the former).
     int32_t gridColumnCount() const;
     int32_t modelColumn(int32_t gridColumn) const { return gridColumn - firstDataColumn(); }
-    // Only for the questions (LVM_GET*) that the grid's subclass passes on as they come, and
-    // for inserting and deleting columns, which it leaves alone too: the list view's own
-    // answer, without the subclass chain.
+    // Only for the questions (LVM_GET*) that the viewer's grid procedure passes on as they
+    // come, and for inserting and deleting columns, which it leaves alone too: the list view's
+    // own answer, without the viewer's procedure in between.
     LRESULT askGrid(UINT message, WPARAM wParam, LPARAM lParam) const;
 };
 
