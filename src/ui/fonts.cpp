@@ -57,32 +57,25 @@ void measureFonts(ViewerState& state) {
     }
 }
 
-} // namespace
-
-void readFontSettings(ViewerState& state) {
-    state.fontFace = getSetting(setting::Font);
-    state.fontSize = getSetting(setting::FontSize);
-    const int32_t weight = getSetting(setting::FontWeight);
-    state.fontWeight = weight >= 1 && weight <= 9 ? weight * 100 : 0;
+void makeGridFont(ViewerState& state) {
+    state.gridFont.reset();
+    state.gridFont.reset(makeFont(fontHeightPx(state.fontSize, state.dpi), state.fontWeight, false,
+                                  DEFAULT_PITCH | FF_DONTCARE, state.fontFace));
 }
 
-void makeFonts(ViewerState& state) {
-    state.gridFont.reset();
+// The bold, italic and source fonts, and what the views need to know of the fonts.
+void makeOtherFonts(ViewerState& state) {
     state.boldFont.reset();
     state.italicFont.reset();
     state.sourceFont.reset();
     const int height = fontHeightPx(state.fontSize, state.dpi);
-    state.gridFont.reset(
-        makeFont(height, state.fontWeight, false, DEFAULT_PITCH | FF_DONTCARE, state.fontFace));
     state.boldFont.reset(
         makeFont(height, FW_BOLD, false, DEFAULT_PITCH | FF_DONTCARE, state.fontFace));
     state.italicFont.reset(
         makeFont(height, state.fontWeight, true, DEFAULT_PITCH | FF_DONTCARE, state.fontFace));
     state.sourceFont.reset(
         makeFont(height, 0, false, FIXED_PITCH | FF_MODERN, getSetting(setting::SourceFont)));
-
     measureFonts(state);
-    assignFont(state.loadingLabel, state.gridFont.get());
 }
 
 void assignFonts(ViewerState& state) {
@@ -99,8 +92,31 @@ void assignFonts(ViewerState& state) {
     assignFont(state.sourceView, state.sourceFont.get());
 }
 
+} // namespace
+
+void readFontSettings(ViewerState& state) {
+    state.fontFace = getSetting(setting::Font);
+    state.fontSize = getSetting(setting::FontSize);
+    const int32_t weight = getSetting(setting::FontWeight);
+    state.fontWeight = weight >= 1 && weight <= 9 ? weight * 100 : 0;
+}
+
+void makeLabelFont(ViewerState& state) {
+    makeGridFont(state);
+    assignFont(state.loadingLabel, state.gridFont.get());
+}
+
+void prepareFonts(ViewerState& state) {
+    if (!state.gridFont) {
+        makeGridFont(state);
+    }
+    makeOtherFonts(state);
+    assignFonts(state);
+}
+
 void createFonts(ViewerState& state) {
-    makeFonts(state);
+    makeGridFont(state);
+    makeOtherFonts(state);
     assignFonts(state);
 }
 

@@ -14,11 +14,11 @@ constexpr int32_t MAX_FONT_SIZE = 48;
 void readFontSettings(ViewerState& state);
 // (Re)creates the grid, bold, italic and source fonts at the viewer's DPI and hands them out.
 void createFonts(ViewerState& state);
-// The two halves of createFonts for a new viewer: the fonts made and measured and the loading
-// label's set before the first paint; the other controls, all hidden until the load, get
-// theirs while the loader runs.
-void makeFonts(ViewerState& state);
-void assignFonts(ViewerState& state);
+// The two halves of createFonts for a new viewer: in ListLoadW only the grid font, for the
+// loading label; the other fonts, their measurements and the fonts of the other controls, all
+// hidden until the load, while the loader runs.
+void makeLabelFont(ViewerState& state);
+void prepareFonts(ViewerState& state);
 // After the face, size or DPI changed: the fonts made anew, the numeric alignment and the
 // column widths measured afresh, laid out and repainted.
 void remakeFontsAndColumns(ViewerState& state);

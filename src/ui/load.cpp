@@ -28,8 +28,10 @@
 #include "ui/tab_strip.h"
 #include "ui/theme.h"
 #include "ui/tree_pane.h"
+#include "ui/value_pane.h"
 #include "ui/viewer_state.h"
 #include "ui/wide.h"
+#include "ui/wide_header.h"
 #include "xml/xml_document.h"
 #include "json/json_document.h"
 
@@ -115,8 +117,12 @@ void prepareViews(ViewerState& state) {
     if (state.viewsReady) {
         return;
     }
-    assignFonts(state);
+    // Made here rather than in ListLoadW, since they show only once the document has loaded.
     prepareTabStrip(state);
+    createValuePane(state);
+    createSourceTab(state);
+    prepareFonts(state);
+    installWideHeader(state);
     themeControls(state);
     buildMenus(state);
     state.viewsReady = true;

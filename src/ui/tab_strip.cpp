@@ -88,18 +88,25 @@ LRESULT tabMessage(ViewerState& state, HWND window, UINT message, WPARAM wParam,
     default:
         break;
     }
-    return DefSubclassProc(window, message, wParam, lParam);
+    return CallWindowProcW(state.tabStripBaseProc, window, message, wParam, lParam);
 }
 
-LRESULT CALLBACK tabSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                 UINT_PTR subclassId, DWORD_PTR reference) {
+// The strip's procedure is replaced, not chained with SetWindowSubclass: Wine looks that chain's
+// record up in a window property, a call to its server, on every message, and each move of the
+// mouse over the strip is one.
+LRESULT CALLBACK tabStripProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* state = reinterpret_cast<ViewerState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (state == nullptr || state->tabStripBaseProc == nullptr) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
     if (message == WM_NCDESTROY) {
-        RemoveWindowSubclass(window, tabSubclassProc, subclassId);
-        return DefSubclassProc(window, message, wParam, lParam);
+        const WNDPROC base = state->tabStripBaseProc;
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(base));
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        return CallWindowProcW(base, window, message, wParam, lParam);
     }
     try {
-        return tabMessage(*reinterpret_cast<ViewerState*>(reference), window, message, wParam,
-                          lParam);
+        return tabMessage(*state, window, message, wParam, lParam);
     } catch (...) {
         return 0;
     }
@@ -114,25 +121,27 @@ void addTab(HWND tabs, int index, const wchar_t* text) {
 
 } // namespace
 
-void createTabStrip(ViewerState& state, HINSTANCE instance) {
+void prepareTabStrip(ViewerState& state) {
+    if (state.tabStrip != nullptr) {
+        return;
+    }
     state.tabStrip = CreateWindowExW(
         0, WC_TABCONTROLW, L"",
         WS_CHILD | WS_TABSTOP | TCS_FOCUSNEVER | TCS_OWNERDRAWFIXED | TCS_FIXEDWIDTH, 0, 0, 100, 24,
-        state.hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_TABS)), instance, nullptr);
+        state.hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_TABS)),
+        GetModuleHandleW(nullptr), nullptr);
     if (!isWindow(state.tabStrip)) {
         state.tabStrip = nullptr;
         return;
     }
     addTab(state.tabStrip, TAB_DATA, L"Data");
     addTab(state.tabStrip, TAB_SOURCE, L"Source");
-}
-
-void prepareTabStrip(ViewerState& state) {
-    if (!isWindow(state.tabStrip)) {
-        return;
+    SetWindowLongPtrW(state.tabStrip, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
+    state.tabStripBaseProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(state.tabStrip, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&tabStripProc)));
+    if (state.tabStripBaseProc == nullptr) {
+        SetWindowLongPtrW(state.tabStrip, GWLP_USERDATA, 0);
     }
-    SetWindowSubclass(state.tabStrip, tabSubclassProc, VIEWER_SUBCLASS_ID,
-                      reinterpret_cast<DWORD_PTR>(&state));
 }
 
 namespace {

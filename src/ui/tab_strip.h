@@ -10,10 +10,9 @@ struct ViewerState;
 constexpr int TAB_DATA = 0;
 constexpr int TAB_SOURCE = 1;
 
-// Creates the tab strip with its two items; leaves it null on failure.
-void createTabStrip(ViewerState& state, HINSTANCE instance);
-// Subclasses it (its painting and hover tracking): the strip is hidden until the load
-// completes, so this and the sizing of its items to the fonts wait until the loader runs.
+// Creates the tab strip with its two items and the viewer's procedure for its painting and
+// hover tracking; leaves it null on failure. The strip is hidden until the load completes, so
+// it is made while the loader runs, not in ListLoadW.
 void prepareTabStrip(ViewerState& state);
 // Sizes the tab items to the fonts: at least 96 by 24 pixels (scaled), wider and higher when
 // the bold label needs it. Called whenever the fonts are made.

@@ -42,6 +42,11 @@ void themeControls(ViewerState& state) {
             SetWindowTheme(window, themeName, nullptr);
         }
     }
+    if (isWindow(state.header)) {
+        // Without visual styles the header's custom drawing shows the theme's colours; set after
+        // the grid's, which a list view may hand on to its header.
+        SetWindowTheme(state.header, L" ", L" ");
+    }
     repaint(state.valuePane);
     setSourceColors(state.sourceView, state.sourceColors);
 

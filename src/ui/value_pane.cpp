@@ -58,6 +58,19 @@ std::u16string paneText(HWND pane) {
 
 } // namespace
 
+void createValuePane(ViewerState& state) {
+    if (state.valuePane != nullptr) {
+        return;
+    }
+    state.valuePane = CreateWindowExW(
+        0, L"Edit", L"", WS_CHILD | WS_VSCROLL | ES_MULTILINE | ES_READONLY, 0, 0, 100, 60,
+        state.hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_VALUE_PANE)),
+        GetModuleHandleW(nullptr), nullptr);
+    if (!isWindow(state.valuePane)) {
+        state.valuePane = nullptr;
+    }
+}
+
 void refreshValuePane(ViewerState& state) {
     if (!isWindow(state.valuePane) || !state.valuePaneShown) {
         return;

@@ -8,6 +8,9 @@ namespace mv {
 
 struct ViewerState;
 
+// Creates the pane hidden; leaves it null on failure. It shows only once a document has
+// loaded, so it is made while the loader runs, not in ListLoadW.
+void createValuePane(ViewerState& state);
 // Shows the current cell's value; a hidden pane keeps its old text.
 void refreshValuePane(ViewerState& state);
 // Ctrl+D and the menu item: shows or hides the pane and writes `value-pane`.

@@ -1,4 +1,5 @@
-// The viewer window: creation with its children, the window procedure, subclasses and teardown.
+// The viewer window: creation with its children, the window procedure, the grid's wrapped
+// procedure and teardown.
 #include "ui/viewer_window.h"
 
 #include "config/setting_keys.h"
@@ -24,18 +25,14 @@
 #include "ui/outline_mouse.h"
 #include "ui/part_menu.h"
 #include "ui/save_changes.h"
-#include "ui/source_tab.h"
 #include "ui/status_bar.h"
 #include "ui/tab_strip.h"
 #include "ui/theme.h"
 #include "ui/tree_pane.h"
-#include "ui/value_pane.h"
 #include "ui/viewer_state.h"
 #include "ui/wide.h"
-#include "ui/wide_header.h"
 
 #include <commctrl.h>
-#include <uxtheme.h>
 #include <windowsx.h>
 
 #include <memory>
@@ -110,8 +107,7 @@ HWND createChild(ViewerState& state, DWORD exStyle, const wchar_t* className, co
                            mainModule(), nullptr);
 }
 
-LRESULT CALLBACK gridSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                  UINT_PTR subclassId, DWORD_PTR reference);
+LRESULT CALLBACK gridWrapProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 void createChildren(ViewerState& state) {
     state.loadingLabel = createChild(state, 0, L"STATIC", L"Loading...",
@@ -132,10 +128,20 @@ void createChildren(ViewerState& state) {
                                          TVS_SHOWSELALWAYS,
                                      ID_TREE, 100, 100);
     }
-    createTabStrip(state, mainModule());
-    state.valuePane = createChild(state, 0, L"Edit", L"", WS_VSCROLL | ES_MULTILINE | ES_READONLY,
-                                  ID_VALUE_PANE, 100, 60);
-    createSourceTab(state);
+    // The tab strip, the value pane and the source view show only once the document has
+    // loaded: prepareViews makes them while the loader runs.
+}
+
+// The grid's procedure is replaced, not chained with SetWindowSubclass: Wine looks that chain's
+// record up in a window property, a call to its server, on every message, and the list view
+// takes hundreds of messages to be placed, filled and painted.
+void wrapGrid(ViewerState& state) {
+    SetWindowLongPtrW(state.grid, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
+    state.gridProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(state.grid, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&gridWrapProc)));
+    if (state.gridProc == nullptr) {
+        SetWindowLongPtrW(state.grid, GWLP_USERDATA, 0);
+    }
 }
 
 void finishCreation(ViewerState& state) {
@@ -143,16 +149,9 @@ void finishCreation(ViewerState& state) {
     if (isWindow(state.grid)) {
         state.header = ListView_GetHeader(state.grid);
     }
-    makeFonts(state);
+    makeLabelFont(state);
     if (isWindow(state.grid)) {
-        state.gridProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(state.grid, GWLP_WNDPROC));
-        SetWindowSubclass(state.grid, gridSubclassProc, VIEWER_SUBCLASS_ID,
-                          reinterpret_cast<DWORD_PTR>(&state));
-    }
-    if (isWindow(state.header)) {
-        // Without visual styles the header's custom drawing shows the theme's colours.
-        SetWindowTheme(state.header, L" ", L" ");
-        installWideHeader(state);
+        wrapGrid(state);
     }
     resolveThemeColors(state);
     createStatusBar(state);
@@ -545,7 +544,7 @@ LRESULT CALLBACK viewerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     }
 }
 
-// --- grid subclass ----------------------------------------------------------------------
+// --- grid procedure ----------------------------------------------------------------------
 
 bool onGridKeyDown(ViewerState& state, WPARAM key) {
     if (handleOutlineKey(state, key) || handleCommandKey(state, key)) {
@@ -610,7 +609,7 @@ LRESULT gridMessage(ViewerState& state, HWND window, UINT message, WPARAM wParam
     case WM_NOTIFY: {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
         if (header != nullptr && header->hwndFrom == state.header) {
-            const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+            const LRESULT result = CallWindowProcW(state.gridProc, window, message, wParam, lParam);
             if (header->code == NM_CUSTOMDRAW) {
                 return SendMessageW(state.hwnd, WM_NOTIFY, wParam, lParam);
             }
@@ -626,23 +625,27 @@ LRESULT gridMessage(ViewerState& state, HWND window, UINT message, WPARAM wParam
     case WM_HSCROLL:
     case LVM_SCROLL:
     case LVM_SETCOLUMNWIDTH: {
-        const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+        const LRESULT result = CallWindowProcW(state.gridProc, window, message, wParam, lParam);
         placeFilterEdits(state);
         return result;
     }
     default:
         break;
     }
-    return DefSubclassProc(window, message, wParam, lParam);
+    return CallWindowProcW(state.gridProc, window, message, wParam, lParam);
 }
 
-LRESULT CALLBACK gridSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                  UINT_PTR subclassId, DWORD_PTR reference) {
-    if (message == WM_NCDESTROY) {
-        RemoveWindowSubclass(window, gridSubclassProc, subclassId);
-        return DefSubclassProc(window, message, wParam, lParam);
+LRESULT CALLBACK gridWrapProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* state = reinterpret_cast<ViewerState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (state == nullptr || state->gridProc == nullptr) {
+        return DefWindowProcW(window, message, wParam, lParam);
     }
-    auto* state = reinterpret_cast<ViewerState*>(reference);
+    if (message == WM_NCDESTROY) {
+        const WNDPROC base = state->gridProc;
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(base));
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        return CallWindowProcW(base, window, message, wParam, lParam);
+    }
     try {
         const SettingsReadScope settings;
         return gridMessage(*state, window, message, wParam, lParam);
