@@ -139,34 +139,42 @@ inline uint32_t findPair(const char16_t* s, uint32_t from, uint32_t end, char16_
 }
 
 // The end of the name that starts at `from`: the first blank, '/', '=' or '>' (with
-// `quoteEnds`, also a quote), or `end`. Names are short, so eight units are tested at once,
-// each against every unit that ends a name: no unit found needs a second look.
+// `quoteEnds`, also a quote), or `end`. Sixteen units are tested a step, narrowed to bytes
+// (a unit above 0xFF becomes 0xFF, one from 0x8000 on 0, both name units), each against the
+// few byte values that can end a name: any unit up to ' ' (the blanks with the other control
+// units, which are name units) and the punctuation that ends names. Names are short, so the
+// first step nearly always finds the end; a control unit that only looked like a blank is
+// passed by the unit-by-unit test.
 template <bool quoteEnds>
 inline uint32_t findNameEnd(const char16_t* s, uint32_t from, uint32_t end) {
     uint32_t i = from;
 #ifdef MV_XML_SSE2
-    const __m128i space = _mm_set1_epi16(u' ');
-    const __m128i tab = _mm_set1_epi16(u'\t');
-    const __m128i lf = _mm_set1_epi16(u'\n');
-    const __m128i cr = _mm_set1_epi16(u'\r');
-    const __m128i slash = _mm_set1_epi16(u'/');
-    const __m128i equals = _mm_set1_epi16(u'=');
-    const __m128i close = _mm_set1_epi16(u'>');
-    const __m128i dquote = _mm_set1_epi16(u'"');
-    const __m128i squote = _mm_set1_epi16(u'\'');
-    for (; i + 8 <= end; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, space), _mm_cmpeq_epi16(v, lf)),
-                                   _mm_or_si128(_mm_cmpeq_epi16(v, tab), _mm_cmpeq_epi16(v, cr)));
-        hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi16(v, slash), _mm_cmpeq_epi16(v, close)));
-        hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, equals));
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i slash = _mm_set1_epi8('/');
+    const __m128i equals = _mm_set1_epi8('=');
+    const __m128i close = _mm_set1_epi8('>');
+    const __m128i dquote = _mm_set1_epi8('"');
+    const __m128i squote = _mm_set1_epi8('\'');
+    for (; i + 16 <= end; i += 16) {
+        const __m128i v =
+            _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8)));
+        __m128i hit =
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, space), v), _mm_cmpeq_epi8(v, slash));
+        hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(v, equals), _mm_cmpeq_epi8(v, close)));
         if (quoteEnds) {
-            hit = _mm_or_si128(
-                hit, _mm_or_si128(_mm_cmpeq_epi16(v, dquote), _mm_cmpeq_epi16(v, squote)));
+            hit = _mm_or_si128(hit,
+                               _mm_or_si128(_mm_cmpeq_epi8(v, dquote), _mm_cmpeq_epi8(v, squote)));
         }
         const uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(hit));
         if (mask != 0) {
-            return i + firstBit(mask) / 2;
+            const uint32_t at = i + firstBit(mask);
+            const char16_t c = s[at];
+            if (c > u' ' ? c <= u'>' : isBlank(c)) {
+                return at;
+            }
+            i = at;
+            break;
         }
     }
 #endif
@@ -267,6 +275,25 @@ void countTagsAndEquals(const char16_t* s, uint32_t n, uint64_t& tags, uint64_t&
         tags += s[i] == u'<';
         equals += s[i] == u'=';
     }
+}
+
+// A record's fields as a new record has them, each stored in place: a record made on the stack
+// and copied in whole is read back, wide, before its narrower field stores have landed, and
+// that stall was the largest cost of a scan of short tags.
+inline void clearNode(XmlNode& record) {
+    record.kind = XmlKind::Document;
+    record.nameStart = 0;
+    record.nameLength = 0;
+    record.contentStart = 0;
+    record.contentLength = 0;
+    record.sourceStart = 0;
+    record.sourceEnd = 0;
+    record.parent = -1;
+    record.firstChild = -1;
+    record.nextSibling = -1;
+    record.childCount = 0;
+    record.firstAttribute = -1;
+    record.attributeCount = 0;
 }
 
 // One open element. Same-named elements are hard to find by walking the stack when an end tag
@@ -429,14 +456,16 @@ private:
     // The record of the next node, its fields as the table's records start.
     XmlNode& newNode() {
         if constexpr (Mode == ScanMode::Whole) {
-            return doc_.nodes.emplace_back(XmlNode{});
+            XmlNode& record = doc_.nodes.emplace_back(); // unwritten
+            clearNode(record);
+            return record;
         } else if constexpr (Mode == ScanMode::Write) {
             if (nextNode_ >= nodeLimit_) {
                 slice_->unsure = true;
                 return scratchNode_;
             }
             XmlNode& record = doc_.nodes.data()[nextNode_++];
-            record = XmlNode{}; // the sized table's records are unwritten
+            clearNode(record); // the sized table's records are unwritten
             return record;
         } else {
             ++nextNode_;
@@ -455,7 +484,7 @@ private:
     XmlAttribute& newAttribute() {
         // Every field of an attribute is written where it is made.
         if constexpr (Mode == ScanMode::Whole) {
-            return doc_.attributes.emplace_back(XmlAttribute{});
+            return doc_.attributes.emplace_back(); // unwritten
         } else if constexpr (Mode == ScanMode::Write) {
             if (nextAttribute_ >= attributeLimit_) {
                 slice_->unsure = true;
@@ -697,8 +726,13 @@ private:
         const bool selfClosing = last > nameEnd && s_[last - 1] == u'/';
         if (!selfClosing) {
             const uint32_t bucket = nameBucket(s_, nameStart, nameEnd - nameStart);
-            open_.push_back(
-                OpenElement{index, -1, bucketTop_[bucket], bucket, nameStart, nameEnd - nameStart});
+            OpenElement& element = open_.emplace_back();
+            element.node = index;
+            element.lastChild = -1;
+            element.belowInBucket = bucketTop_[bucket];
+            element.bucket = bucket;
+            element.nameStart = nameStart;
+            element.nameLength = nameEnd - nameStart;
             bucketTop_[bucket] = static_cast<int32_t>(open_.size() - 1);
         }
         return end;

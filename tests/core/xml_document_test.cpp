@@ -137,6 +137,21 @@ TEST(XmlScanner, BuildsTheTreesOfTheseTexts) {
         {"<r/><!DOCTYPE r [<!-- open", "#doc[r DOCTYPE]", false},
         {"<a b='1' c=\"2\" d e=f/>", "#doc[a(b='1',c=\"2\")]", false},
         {"<a b = '1'/>", "#doc[a(b='1')]", false},
+        // Names end only at blanks, '/', '=', '>' (and attribute names at quotes): control
+        // units, units whose low byte is '>' and names longer than a step are name units.
+        {"<a\x01z b\x7f\x02='1'/>", "#doc[a\x01z(b\x7f\x02='1')]", false},
+        {"<\xe8\x80\x80\xc3\xa9 \xe9\xbe\x8d=\"v\"/>",
+         "#doc[\xe8\x80\x80\xc3\xa9(\xe9\xbe\x8d=\"v\")]", false},
+        {"<a\xef\xbc\x9e\xc4\xbe\xc4\xbd\xc4\xafz/>",
+         "#doc[a\xef\xbc\x9e\xc4\xbe\xc4\xbd\xc4\xafz]", false},
+        {"<abcdefghijklmnopqrstuvwxyz0123 "
+         "a-name-longer-than-sixteen='1'>t</abcdefghijklmnopqrstuvwxyz0123>",
+         "#doc[abcdefghijklmnopqrstuvwxyz0123(a-name-longer-than-sixteen='1')[T:t]]", false},
+        {"<abcdefghijklmnop\x1fq "
+         "r\x01\x02\x03\x04\x05\x06\x07\x08\x0b\x0c\x0e\x0f\x10\x11\x12\x13\x14=\"1\"/>",
+         "#doc[abcdefghijklmnop\x1fq("
+         "r\x01\x02\x03\x04\x05\x06\x07\x08\x0b\x0c\x0e\x0f\x10\x11\x12\x13\x14=\"1\")]",
+         false},
         {"<a b='x>y' c=\"'\">t</a>", "#doc[a(b='x>y',c=\"'\")[T:t]]", false},
         {"<a =b x='1'/>", "#doc[a(x='1')]", false},
         {"<a>1<!--c-->2</a>", "#doc[a[T:1 C:c T:2]]", false},
