@@ -1308,12 +1308,15 @@ bool parseXmlTextInSlices(XmlDocument& document, std::u16string text, int32_t sl
 } // namespace detail
 
 bool parseXmlText(XmlDocument& document, std::u16string text) {
-    // Slices pay for their threads and the join from a couple of megabytes of text on, and
-    // only on four usable cores or more: each slice is scanned twice (counted, then written),
-    // so two cores would gain nothing.
+    // Each slice is scanned twice (counted, then written), so slices gain only on four usable
+    // cores or more, and only where the scan is long beside what starting their threads costs:
+    // on a machine whose cores are all busy, a new thread can wait for a core about as long as
+    // a one-threaded scan of a few megabytes takes. There a text of 4.7 M units took twice as
+    // long in slices as on one thread, one of 9.6 M units about as long, one of 19 M units
+    // less than half; with the cores free, slices took 0.38 of the time from 9.6 M units on.
     int32_t slices = 1;
     if (text.size() >= detail::SlicedScanUnits && detail::usableCores() >= 4) {
-        slices = detail::sliceCount(text.size(), detail::SlicedScanUnits / 2);
+        slices = detail::sliceCount(text.size(), detail::SlicedScanUnits / 8);
     }
     int32_t used = 0;
     return detail::parseXmlTextInSlices(document, std::move(text), slices, used);

@@ -107,7 +107,7 @@ std::u16string decodeXmlEntities(std::u16string_view text);
 
 namespace detail {
 // From this many units on, parseXmlText scans the text in slices on several threads.
-constexpr size_t SlicedScanUnits = size_t(1) << 20;
+constexpr size_t SlicedScanUnits = size_t(1) << 23;
 // parseXmlText with the scan cut into at most `slices` slices, each on a thread of its own;
 // `used` is how many were scanned so, 1 when the whole text was scanned on this thread (as
 // for `slices` 1, or when the slices could not be trusted). For the tests that hold the two

@@ -364,7 +364,7 @@ TEST(XmlScanner, SlicedScanGivesTheTablesOfTheWholeScan) {
 // parseXmlText slices a long text on several cores; one thread gives the same tables.
 TEST(XmlScanner, LongTextScansAlikeOnOneThreadAndMany) {
     std::u16string text = u"<catalog>\n";
-    while (text.size() < 3 * detail::SlicedScanUnits) {
+    while (text.size() < detail::SlicedScanUnits + detail::SlicedScanUnits / 4) {
         const std::u16string n = u16(std::to_string(text.size()));
         text += u"  <item id=\"" + n + u"\">\n    <title>T &lt;" + n +
                 u"&gt;</title><!-- c --><![CDATA[<b>]]>\n  </item>\n";
