@@ -139,15 +139,22 @@ inline uint32_t findPair(const char16_t* s, uint32_t from, uint32_t end, char16_
 }
 
 // The end of the name that starts at `from`: the first blank, '/', '=' or '>' (with
-// `quoteEnds`, also a quote), or `end`. Sixteen units are tested a step, narrowed to bytes
-// (a unit above 0xFF becomes 0xFF, one from 0x8000 on 0, both name units), each against the
-// few byte values that can end a name: any unit up to ' ' (the blanks with the other control
-// units, which are name units) and the punctuation that ends names. Names are short, so the
-// first step nearly always finds the end; a control unit that only looked like a blank is
-// passed by the unit-by-unit test.
+// `quoteEnds`, also a quote), or `end`. Most names are short and recur, so their first twelve
+// units are tested one by one: the processor runs ahead of that loop while it guesses its end
+// right, where each vector step would wait for the search before it. Past them, sixteen units
+// are tested a step, narrowed to bytes (a unit above 0xFF becomes 0xFF, one from 0x8000 on 0,
+// both name units), each against the few byte values that can end a name: any unit up to ' '
+// (the blanks with the other control units, which are name units) and the punctuation that
+// ends names; a control unit that only looked like a blank is passed by the unit-by-unit test.
 template <bool quoteEnds>
 inline uint32_t findNameEnd(const char16_t* s, uint32_t from, uint32_t end) {
     uint32_t i = from;
+    for (const uint32_t stop = std::min(end, from + 12); i < stop; ++i) {
+        const uint8_t k = unitClass(s[i]);
+        if (k != NameUnit && (quoteEnds || k != QuoteUnit)) {
+            return i;
+        }
+    }
 #ifdef MV_XML_SSE2
     const __m128i space = _mm_set1_epi8(' ');
     const __m128i slash = _mm_set1_epi8('/');
