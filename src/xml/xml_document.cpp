@@ -200,6 +200,11 @@ inline uint32_t findNameEnd(const char16_t* s, uint32_t from, uint32_t end) {
 inline uint32_t findTextEnd(const char16_t* s, uint32_t from, uint32_t end, bool& hasText) {
     uint32_t i = from;
     hasText = false;
+    for (const uint32_t stop = std::min(end, from + 12); i < stop && isBlank(s[i]); ++i) {
+    }
+    if (i < end && s[i] == u'<') {
+        return i;
+    }
 #ifdef MV_XML_SSE2
     const __m128i lt = _mm_set1_epi16(u'<');
     const __m128i space = _mm_set1_epi16(u' ');
