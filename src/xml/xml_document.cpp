@@ -150,7 +150,11 @@ template <bool quoteEnds>
 inline uint32_t findNameEnd(const char16_t* s, uint32_t from, uint32_t end) {
     uint32_t i = from;
     for (const uint32_t stop = std::min(end, from + 12); i < stop; ++i) {
-        const uint8_t k = unitClass(s[i]);
+        const char16_t c = s[i];
+        if (c > u'>') {
+            continue; // letters and most other units
+        }
+        const uint8_t k = unitClass(c);
         if (k != NameUnit && (quoteEnds || k != QuoteUnit)) {
             return i;
         }
@@ -310,7 +314,9 @@ inline void clearNode(XmlNode& record) {
 
 // One open element. Same-named elements are hard to find by walking the stack when an end tag
 // matches nothing deep inside a big document, so open elements of one name bucket are chained:
-// a stray end tag then costs the open elements of its bucket, not the whole stack.
+// a stray end tag then costs the open elements of its bucket, not the whole stack. Most texts
+// close every element at the top of the stack, so the chains are made only once an end tag
+// first closes an element below the top, and kept from then on.
 struct OpenElement {
     int32_t node;
     int32_t lastChild;
@@ -737,15 +743,14 @@ private:
         }
         const bool selfClosing = last > nameEnd && s_[last - 1] == u'/';
         if (!selfClosing) {
-            const uint32_t bucket = nameBucket(s_, nameStart, nameEnd - nameStart);
             OpenElement& element = open_.emplace_back();
             element.node = index;
             element.lastChild = -1;
-            element.belowInBucket = bucketTop_[bucket];
-            element.bucket = bucket;
             element.nameStart = nameStart;
             element.nameLength = nameEnd - nameStart;
-            bucketTop_[bucket] = static_cast<int32_t>(open_.size() - 1);
+            if (chained_) {
+                chain(open_.size() - 1);
+            }
         }
         return end;
     }
@@ -866,8 +871,18 @@ private:
         return false;
     }
 
+    // Puts the open element at stack position `k` on top of its bucket's chain.
+    void chain(size_t k) {
+        OpenElement& element = open_[k];
+        element.bucket = nameBucket(s_, element.nameStart, element.nameLength);
+        element.belowInBucket = bucketTop_[element.bucket];
+        bucketTop_[element.bucket] = static_cast<int32_t>(k);
+    }
+
     void pop() {
-        bucketTop_[open_.back().bucket] = open_.back().belowInBucket;
+        if (chained_) {
+            bucketTop_[open_.back().bucket] = open_.back().belowInBucket;
+        }
         open_.pop_back();
     }
 
@@ -876,6 +891,12 @@ private:
         if (!open_.empty() && sameName(open_.back(), nameStart, nameLength)) {
             found = static_cast<int32_t>(open_.size() - 1);
         } else {
+            if (!chained_) {
+                for (size_t k = 0; k < open_.size(); ++k) {
+                    chain(k);
+                }
+                chained_ = true;
+            }
             for (int32_t k = bucketTop_[nameBucket(s_, nameStart, nameLength)]; k >= 0;
                  k = open_[static_cast<size_t>(k)].belowInBucket) {
                 if (sameName(open_[static_cast<size_t>(k)], nameStart, nameLength)) {
@@ -975,6 +996,7 @@ private:
     uint32_t n_;
     std::vector<OpenElement> open_;
     std::vector<int32_t> bucketTop_;
+    bool chained_ = false; // the open elements are chained in their buckets
     int32_t documentLastChild_ = -1;
     bool malformed_ = false;
     bool sawTopElement_ = false;
