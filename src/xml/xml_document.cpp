@@ -140,15 +140,16 @@ inline uint32_t findPair(const char16_t* s, uint32_t from, uint32_t end, char16_
 
 // The end of the name that starts at `from`: the first blank, '/', '=' or '>' (with
 // `quoteEnds`, also a quote), or `end`. Most names are short and recur, so their first twelve
-// units are tested one by one: the processor runs ahead of that loop while it guesses its end
-// right, where each vector step would wait for the search before it. Past them, sixteen units
-// are tested a step, narrowed to bytes (a unit above 0xFF becomes 0xFF, one from 0x8000 on 0,
-// both name units), each against the few byte values that can end a name: any unit up to ' '
-// (the blanks with the other control units, which are name units) and the punctuation that
+// units are tested one by one, four a turn of the loop: the processor runs ahead of that loop while
+// it guesses its end right, where each vector step would wait for the search before it. Past them,
+// sixteen units are tested a step, narrowed to bytes (a unit above 0xFF becomes 0xFF, one from
+// 0x8000 on 0, both name units), each against the few byte values that can end a name: any unit up
+// to ' ' (the blanks with the other control units, which are name units) and the punctuation that
 // ends names; a control unit that only looked like a blank is passed by the unit-by-unit test.
 template <bool quoteEnds>
 inline uint32_t findNameEnd(const char16_t* s, uint32_t from, uint32_t end) {
     uint32_t i = from;
+#pragma GCC unroll 4
     for (const uint32_t stop = std::min(end, from + 12); i < stop; ++i) {
         const char16_t c = s[i];
         if (c > u'>') {
