@@ -205,7 +205,11 @@ inline uint32_t findNameEnd(const char16_t* s, uint32_t from, uint32_t end) {
 inline uint32_t findTextEnd(const char16_t* s, uint32_t from, uint32_t end, bool& hasText) {
     uint32_t i = from;
     hasText = false;
-    for (const uint32_t stop = std::min(end, from + 12); i < stop && isBlank(s[i]); ++i) {
+#pragma GCC unroll 4
+    for (const uint32_t stop = std::min(end, from + 12); i < stop; ++i) {
+        if (!isBlank(s[i])) {
+            break;
+        }
     }
     if (i < end && s[i] == u'<') {
         return i;
