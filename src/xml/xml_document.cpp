@@ -200,13 +200,15 @@ inline uint32_t findNameEnd(const char16_t* s, uint32_t from, uint32_t end) {
 }
 
 // The next '<' at or after `from` (or `end`), and whether a unit other than a blank comes
-// before it. Blanks are tested only until the first other unit: the rest of the run is a plain
-// search for '<', sixteen units a step.
+// before it. The first units are tested one by one for blanks (the indentation between tags
+// mostly ends there, on its '<'); blanks are tested only until the first other unit, and the
+// rest of the run is a plain search for '<', sixteen units a step.
 inline uint32_t findTextEnd(const char16_t* s, uint32_t from, uint32_t end, bool& hasText) {
     uint32_t i = from;
     hasText = false;
+    const uint32_t stop = std::min(end, from + 12);
 #pragma GCC unroll 4
-    for (const uint32_t stop = std::min(end, from + 12); i < stop; ++i) {
+    for (; i < stop; ++i) {
         if (!isBlank(s[i])) {
             break;
         }
@@ -214,28 +216,35 @@ inline uint32_t findTextEnd(const char16_t* s, uint32_t from, uint32_t end, bool
     if (i < end && s[i] == u'<') {
         return i;
     }
+    if (i < stop) {
+        hasText = true; // on a unit other than a blank, and not '<'
+        ++i;
+    }
 #ifdef MV_XML_SSE2
     const __m128i lt = _mm_set1_epi16(u'<');
-    const __m128i space = _mm_set1_epi16(u' ');
-    const __m128i tab = _mm_set1_epi16(u'\t');
-    const __m128i lf = _mm_set1_epi16(u'\n');
-    const __m128i cr = _mm_set1_epi16(u'\r');
-    for (; i + 8 <= end; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const uint32_t ltMask = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, lt)));
-        const __m128i blank =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, space), _mm_cmpeq_epi16(v, tab)),
-                         _mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr)));
-        const uint32_t textMask = ~static_cast<uint32_t>(_mm_movemask_epi8(blank)) & 0xFFFFu;
-        if (ltMask != 0) {
-            const uint32_t at = firstBit(ltMask);
-            hasText = (textMask & ((1u << at) - 1)) != 0;
-            return i + at / 2;
-        }
-        if (textMask != 0) {
-            hasText = true;
-            i += 8;
-            break;
+    if (!hasText) {
+        const __m128i space = _mm_set1_epi16(u' ');
+        const __m128i tab = _mm_set1_epi16(u'\t');
+        const __m128i lf = _mm_set1_epi16(u'\n');
+        const __m128i cr = _mm_set1_epi16(u'\r');
+        for (; i + 8 <= end; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const uint32_t ltMask =
+                static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, lt)));
+            const __m128i blank =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, space), _mm_cmpeq_epi16(v, tab)),
+                             _mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, cr)));
+            const uint32_t textMask = ~static_cast<uint32_t>(_mm_movemask_epi8(blank)) & 0xFFFFu;
+            if (ltMask != 0) {
+                const uint32_t at = firstBit(ltMask);
+                hasText = (textMask & ((1u << at) - 1)) != 0;
+                return i + at / 2;
+            }
+            if (textMask != 0) {
+                hasText = true;
+                i += 8;
+                break;
+            }
         }
     }
     if (hasText) {
