@@ -4,9 +4,11 @@
 #include "reference_utf8.h"
 #include "text/text_encoding.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -37,6 +39,18 @@ void compareUtf8Decoders(const uint8_t* data, size_t size) {
         }
     }
     mv::platform::detail::capUtf8Decoder(Utf8Decoder::Avx2);
+    // Straight into a buffer at an alignment that the input chooses, and nothing written past
+    // the units asked for.
+    const size_t units = valid ? expected.size() : size;
+    const size_t shift = size == 0 ? 0 : data[size - 1] % 32;
+    std::vector<char16_t> buffer(units + shift + 64, u'#');
+    if (mv::platform::detail::decodeUtf8StrictInto(bytes, size, buffer.data() + shift, units) !=
+            valid ||
+        (valid && std::u16string(buffer.data() + shift, units) != expected) ||
+        std::any_of(buffer.begin() + static_cast<std::ptrdiff_t>(shift + units), buffer.end(),
+                    [](char16_t unit) { return unit != u'#'; })) {
+        std::abort();
+    }
     // The sliced decoder, with slices small enough to fall inside the input's characters.
     const unsigned slices = size < 64 ? 2 : 2 + static_cast<unsigned>(data[0] % 3);
     std::u16string sliced = u"x";

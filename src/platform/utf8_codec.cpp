@@ -751,10 +751,11 @@ size_t utf16UnitsOfUtf8(const char* bytes, size_t length) {
     size_t i = 0;
 #if defined(__SSE2__)
     // Bytes above BF as signed bytes start a character; F0 and above (signed -16 .. -1) start a
-    // four-byte one. Both counts are summed in byte lanes for at most 255 blocks at a time.
+    // four-byte one. Both counts are summed in byte lanes, where a block adds up to 2 (a
+    // four-byte lead is a start as well), so for at most 127 blocks at a time.
     const __m128i zero = _mm_setzero_si128();
     while (length - i >= 16) {
-        const size_t blocks = std::min<size_t>((length - i) / 16, 255);
+        const size_t blocks = std::min<size_t>((length - i) / 16, 127);
         __m128i sum = zero;
         for (size_t b = 0; b < blocks; ++b, i += 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));

@@ -356,3 +356,77 @@ TEST(Utf8Codec, LittleEndianUtf16IsCopiedFromAnyAddress) {
         EXPECT_EQ(encoding.name, u"UTF-16LE");
     }
 }
+
+// A large text of long runs of ASCII among letters, emoji and every other kind of character, on
+// one thread and in slices on every core: the reference's units, and a fault inside a long run
+// is found.
+TEST(Utf8Codec, LargeTextsWithLongAsciiRunsDecodeLikeTheReference) {
+    constexpr size_t Size = size_t{9} << 20;
+    std::mt19937 random(31);
+    std::string big;
+    big.reserve(Size + 8192);
+    size_t stretch = 0; // where a long run of ASCII in the second half starts
+    while (big.size() < Size) {
+        const unsigned kind = random() % 8;
+        if (kind == 0) {
+            big += randomUtf8(random, 200, false);
+        } else if (kind < 3) {
+            const size_t run = random() % 5000;
+            if (run >= 3000 && big.size() > Size / 2) {
+                stretch = big.size();
+            }
+            big += std::string(run, static_cast<char>('a' + random() % 26));
+        } else {
+            big += std::string(random() % 90, 'q') + "\xC3\xA9";
+        }
+    }
+    bool valid = false;
+    const std::u16string expected = mv::test::referenceUtf8Decode(
+        reinterpret_cast<const unsigned char*>(big.data()), big.size(), valid);
+    ASSERT_TRUE(valid);
+    ASSERT_NE(stretch, 0u);
+    for (const char* threads : {"1", static_cast<const char*>(nullptr)}) {
+        const mv::test::ThreadBudget budget(threads);
+        std::u16string text;
+        ASSERT_TRUE(utf8ToTextStrict(big.data(), big.size(), text));
+        EXPECT_TRUE(text == expected) << (threads == nullptr ? "every core" : "one thread");
+        std::string faulty = big;
+        faulty[stretch + 2000] = '\x80';
+        EXPECT_FALSE(utf8ToTextStrict(faulty.data(), faulty.size(), text));
+    }
+}
+
+// The count of the sliced decoder sums bytes in vector lanes: a lane that meets a four-byte lead
+// in every block (text of emoji, or ASCII with one at the same place of each block) counts two
+// per block, and must not overflow.
+TEST(Utf8Codec, UnitCountsHoldForFourByteCharactersInEveryLane) {
+    const auto plainCount = [](const std::string& bytes) {
+        size_t units = 0;
+        for (const char c : bytes) {
+            const auto b = static_cast<unsigned char>(c);
+            units += ((b & 0xC0) != 0x80 ? 1 : 0) + (b >= 0xF0 ? 1 : 0);
+        }
+        return units;
+    };
+    std::string emoji;
+    std::string asciiAndEmoji;
+    std::string mixed;
+    for (int k = 0; k < 6000; ++k) {
+        emoji += "\xF0\x9F\x98\x80";
+        asciiAndEmoji += std::string(12, 'a') + "\xF0\x9F\x98\x80";
+        mixed += k % 3 == 0 ? "\xF0\x9F\x98\x80" : k % 3 == 1 ? "\xE4\xB8\xAD" : "ab";
+    }
+    for (const std::string* text : {&emoji, &asciiAndEmoji, &mixed}) {
+        for (const size_t skip : {size_t{0}, size_t{5}, size_t{4093}}) {
+            const std::string part = text->substr(skip);
+            EXPECT_EQ(mv::platform::detail::utf16UnitsOfUtf8(part.data(), part.size()),
+                      plainCount(part))
+                << skip;
+        }
+    }
+    // And the sliced decoder, which places its slices by those counts, takes such text.
+    std::u16string sliced;
+    ASSERT_TRUE(mv::platform::detail::appendUtf8StrictSliced(asciiAndEmoji.data(),
+                                                             asciiAndEmoji.size(), sliced, 4));
+    EXPECT_TRUE(sliced == utf8ToText(asciiAndEmoji.data(), asciiAndEmoji.size()));
+}
