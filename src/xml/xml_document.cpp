@@ -757,7 +757,7 @@ private:
         }
         const bool selfClosing = last > nameEnd && s_[last - 1] == u'/';
         if (!selfClosing) {
-            OpenElement& element = open_.emplace_back();
+            OpenElement& element = pushOpen();
             element.node = index;
             element.lastChild = -1;
             element.nameStart = nameStart;
@@ -883,6 +883,19 @@ private:
         }
         dropAttributesFrom(first);
         return false;
+    }
+
+    // A new open element on the stack, its fields unwritten. The stack grows out of line, so
+    // that the push itself stays small enough to be inlined where tags are read.
+    OpenElement& pushOpen() {
+        if (open_.size() == open_.capacity()) {
+            growOpen();
+        }
+        return open_.emplace_back();
+    }
+
+    __attribute__((noinline)) void growOpen() {
+        open_.reserve(open_.capacity() * 2 + 64);
     }
 
     // Puts the open element at stack position `k` on top of its bucket's chain.
