@@ -39,6 +39,9 @@ constexpr size_t StreamPiecePerThread = 1u * 1024 * 1024;
 // reads of one to go beside the decoding of the one before.
 constexpr size_t MinRoundPart = 256u * 1024;
 constexpr size_t MaxRoundPart = 2u * 1024 * 1024;
+// A part is decoded in chunks of this many bytes, whose text (twice as many bytes at most) still
+// fits beside them in a core's own cache when the work along the decode reads it.
+constexpr size_t DecodeChunk = 256u * 1024;
 // A part is read with the first bytes of the next, so that the character it ends in can be
 // decoded whole: at most three bytes, since a character is at most four.
 constexpr size_t PartOverlap = 3;
@@ -246,22 +249,34 @@ size_t pastContinuationBytes(const char* bytes, size_t at, size_t length) {
 
 // The whole file as strict UTF-8, read and decoded on `threads` threads at once. The file is cut
 // into parts of equal size, taken in rounds of one part per thread; in each round every thread
-// reads its part of this round at its offset and counts the units it will give, and decodes its
-// part of the round before (read by it then, so still in its cache) into the place that the
-// counts of that round give. Every round's threads end before the next starts, so the places
-// are known and nothing is shared but what a round wrote before.
+// reads its part of this round at its offset and counts the units it will give, chunk by chunk,
+// and decodes its part of the round before (read by it then, so still in its cache) into the
+// place that the counts of that round give, chunk by chunk, so that whoever works along reads
+// each chunk while it is in the cache. Every round's threads end before the next starts, so the
+// places are known and nothing is shared but what a round wrote before.
 
 detail::PartsRead detail::readUtf8InParts(const platform::File& file, size_t size, unsigned threads,
-                                          std::u16string& text) {
-    const size_t partBytes = std::clamp(size / (8 * size_t{threads}), MinRoundPart, MaxRoundPart);
+                                          std::u16string& text, const DecodeAlong* along,
+                                          std::u16string_view head, PartSizes sizes) {
+    const size_t partBytes =
+        sizes.partBytes != 0 ? sizes.partBytes
+                             : std::clamp(size / (8 * size_t{threads}), MinRoundPart, MaxRoundPart);
+    const size_t chunkBytes =
+        std::min(partBytes, sizes.chunkBytes != 0 ? sizes.chunkBytes : DecodeChunk);
+    const size_t chunksPerPart = (partBytes + chunkBytes - 1) / chunkBytes;
     const size_t parts = (size + partBytes - 1) / partBytes;
     const size_t rounds = (parts + threads - 1) / threads;
+    if (along != nullptr && !along->start(head, size, parts, threads)) {
+        along = nullptr;
+    }
     // Two parts per thread, the one read and the one decoded, taken in turns; allocated here,
     // not on the threads, whose allocations would each open an arena of the allocator's own.
     std::vector<std::unique_ptr<char[]>> buffers(2 * size_t{threads});
     for (std::unique_ptr<char[]>& buffer : buffers) {
         buffer.reset(new char[partBytes + PartOverlap]);
     }
+    // The units of each chunk of those parts, and of each part.
+    std::vector<size_t> chunkUnits(2 * size_t{threads} * chunksPerPart, 0);
     std::vector<size_t> units(2 * size_t{threads}, 0);
     std::vector<size_t> offsets(threads, 0);
     std::vector<char> read(threads, 1);
@@ -272,6 +287,7 @@ detail::PartsRead detail::readUtf8InParts(const platform::File& file, size_t siz
     for (size_t round = 0; round <= rounds; ++round) {
         const size_t readSide = (round % 2) * threads;
         const size_t decodeSide = ((round + 1) % 2) * threads;
+        const size_t roundStart = text.size();
         size_t total = 0;
         for (unsigned k = 0; k < threads; ++k) {
             offsets[k] = total;
@@ -294,8 +310,16 @@ detail::PartsRead detail::readUtf8InParts(const platform::File& file, size_t siz
                                           std::min(own + PartOverlap, size - from))
                                   ? 1
                                   : 0;
-                    units[readSide + k] =
-                        read[k] != 0 ? platform::detail::utf16UnitsOfUtf8(buffer, own) : 0;
+                    size_t* counts = &chunkUnits[(readSide + k) * chunksPerPart];
+                    units[readSide + k] = 0;
+                    for (size_t at = 0, c = 0; read[k] != 0 && at < own; at += chunkBytes, ++c) {
+                        counts[c] = platform::detail::utf16UnitsOfUtf8(
+                            buffer + at, std::min(chunkBytes, own - at));
+                        units[readSide + k] += counts[c];
+                    }
+                    if (read[k] != 0 && along != nullptr) {
+                        along->partRead(toRead, buffer, own);
+                    }
                 }
                 const size_t toDecode = (round - 1) * threads + k;
                 if (round > 0 && toDecode < parts) {
@@ -303,22 +327,44 @@ detail::PartsRead detail::readUtf8InParts(const platform::File& file, size_t siz
                     const size_t own = std::min(partBytes, size - from);
                     const size_t length = std::min(own + PartOverlap, size - from);
                     const char* buffer = buffers[decodeSide + k].get();
-                    const size_t begin = toDecode == 0 ? 0 : pastContinuationBytes(buffer, 0, own);
-                    const size_t end = pastContinuationBytes(buffer, own, length);
-                    decoded[k] = platform::detail::decodeUtf8StrictInto(buffer + begin, end - begin,
-                                                                        out + offsets[k],
-                                                                        units[decodeSide + k])
-                                     ? 1
-                                     : 0;
+                    const size_t* counts = &chunkUnits[(decodeSide + k) * chunksPerPart];
+                    // A chunk, like a part, takes the character its end cuts whole.
+                    size_t begin = toDecode == 0 ? 0 : pastContinuationBytes(buffer, 0, own);
+                    size_t unit = roundStart + offsets[k];
+                    for (size_t at = 0, c = 0; at < own; at += chunkBytes, ++c) {
+                        const bool last = own - at <= chunkBytes;
+                        const size_t end =
+                            pastContinuationBytes(buffer, last ? own : at + chunkBytes, length);
+                        if (!platform::detail::decodeUtf8StrictInto(buffer + begin, end - begin,
+                                                                    out + (unit - roundStart),
+                                                                    counts[c])) {
+                            decoded[k] = 0;
+                            break;
+                        }
+                        if (along != nullptr) {
+                            along->chunkDecoded(static_cast<unsigned>(k), toDecode,
+                                                out - roundStart, unit, unit + counts[c], last);
+                        }
+                        unit += counts[c];
+                        begin = end;
+                    }
                 }
             });
             return std::all_of(decoded.begin(), decoded.end(), [](char ok) { return ok != 0; });
         };
-        if (!platform::detail::appendFilled(text, total, work)) {
+        const bool filled = platform::detail::appendFilled(text, total, work);
+        const bool allRead = std::all_of(read.begin(), read.end(), [](char ok) { return ok != 0; });
+        if ((!filled || !allRead) && along != nullptr) {
+            along->abandoned();
+        }
+        if (!filled) {
             return PartsRead::NotUtf8;
         }
-        if (!std::all_of(read.begin(), read.end(), [](char ok) { return ok != 0; })) {
+        if (!allRead) {
             return PartsRead::ReadFailed;
+        }
+        if (along != nullptr) {
+            along->roundDone(text.data(), text.size(), std::min(parts, round * size_t{threads}));
         }
     }
     return PartsRead::Done;
@@ -348,20 +394,24 @@ bool readWholeFile(std::u16string_view path, int64_t limit, std::string& bytes,
 }
 
 bool readDecodedFile(std::u16string_view path, int64_t limit, const DecodeOptions& options,
-                     std::u16string& text, TextEncoding& encoding, std::u16string& error) {
+                     std::u16string& text, TextEncoding& encoding, std::u16string& error,
+                     const DecodeAlong* along) {
     // 0: the threads that the file's size and the machine's cores give, known once it is open.
-    return detail::readDecodedFile(path, limit, options, text, encoding, error, 0);
+    return detail::readDecodedFile(path, limit, options, text, encoding, error, 0, along);
 }
 
 bool detail::readDecodedFile(std::u16string_view path, int64_t limit, const DecodeOptions& options,
                              std::u16string& text, TextEncoding& encoding, std::u16string& error,
-                             unsigned threads) {
+                             unsigned threads, const DecodeAlong* along, PartSizes sizes) {
     text.clear();
     int64_t size = 0;
     platform::File file = openForWholeRead(path, limit, size, error);
     if (!file.isOpen()) {
         return false;
     }
+    // The head is also the size from which a file is streamed.
+    const size_t headBytes =
+        sizes.headBytes != 0 ? std::max<size_t>(sizes.headBytes, 4) : HeadBytes;
     const auto whole = [&](std::string bytes, size_t have) {
         // Everything but well-formed UTF-8 without a byte-order mark, and small files, take
         // the plain path: read it all, decode it all.
@@ -372,14 +422,14 @@ bool detail::readDecodedFile(std::u16string_view path, int64_t limit, const Deco
         text = decodeText(bytes.data(), bytes.size(), options, encoding);
         return true;
     };
-    if (size < int64_t{StreamedFrom} || !options.forcedEncoding.empty()) {
+    if (static_cast<uint64_t>(size) < headBytes || !options.forcedEncoding.empty()) {
         return whole(std::string(), 0);
     }
 
     // The head decides as decodeText would: a byte-order mark or a zero byte among the first
     // two (UTF-16 without a mark) leaves the streamed path.
-    std::string piece(HeadBytes, '\0');
-    if (!readFilePiece(file, piece.data(), HeadBytes, error)) {
+    std::string piece(headBytes, '\0');
+    if (!readFilePiece(file, piece.data(), headBytes, error)) {
         return false;
     }
     const auto* head = reinterpret_cast<const unsigned char*>(piece.data());
@@ -387,7 +437,7 @@ bool detail::readDecodedFile(std::u16string_view path, int64_t limit, const Deco
                         (head[0] == 0xFF && head[1] == 0xFE) ||
                         (head[0] == 0xFE && head[1] == 0xFF);
     if (marked || head[0] == 0 || head[1] == 0) {
-        return whole(std::move(piece), HeadBytes);
+        return whole(std::move(piece), headBytes);
     }
     const auto reread = [&] {
         // Not UTF-8 after all: the bytes are read again from the start and decoded whole,
@@ -410,13 +460,15 @@ bool detail::readDecodedFile(std::u16string_view path, int64_t limit, const Deco
         // is started.
         std::u16string probe;
         if (!platform::detail::appendUtf8Strict(
-                piece.data(), platform::detail::completeUtf8Prefix(piece.data(), HeadBytes),
+                piece.data(), platform::detail::completeUtf8Prefix(piece.data(), headBytes),
                 probe)) {
-            return whole(std::move(piece), HeadBytes);
+            return whole(std::move(piece), headBytes);
         }
         piece = std::string();
+        const PartsRead result = detail::readUtf8InParts(file, static_cast<size_t>(size), threads,
+                                                         text, along, probe, sizes);
         probe = std::u16string();
-        switch (detail::readUtf8InParts(file, static_cast<size_t>(size), threads, text)) {
+        switch (result) {
         case PartsRead::Done:
             encoding.name = u"UTF-8";
             encoding.hasBom = false;
@@ -434,10 +486,10 @@ bool detail::readDecodedFile(std::u16string_view path, int64_t limit, const Deco
 
     // One thread decodes while another reads the next piece. The first piece is the head and the
     // rest of the piece size.
-    const size_t pieceSize = std::clamp(static_cast<size_t>(size) / 8, HeadBytes,
+    const size_t pieceSize = std::clamp(static_cast<size_t>(size) / 8, headBytes,
                                         StreamPiecePerThread * detail::MaxThreads);
     piece.resize(pieceSize);
-    if (!readFilePiece(file, piece.data() + HeadBytes, pieceSize - HeadBytes, error)) {
+    if (!readFilePiece(file, piece.data() + headBytes, pieceSize - headBytes, error)) {
         return false;
     }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -272,6 +273,132 @@ TEST(ReadDecodedFile, PartsDecodeWellFormedTextWithoutFallingBack) {
         EXPECT_EQ(mv::detail::readUtf8InParts(file, faulty.size(), 3, text),
                   mv::detail::PartsRead::NotUtf8);
     }
+}
+
+// What works along the parts' decode is told of every part's bytes once, and of every unit of the
+// text once, in chunks that follow each other within a part on one slot, and each round's end
+// comes after its parts' chunks; for parts and chunks whose edges cut characters at every byte.
+TEST(ReadDecodedFile, WorkAlongTheDecodeSeesEveryChunkOnce) {
+    TempDir dir;
+    const std::u16string path = dir.file(u"along.txt");
+    const std::string bytes = denseUtf8((200u << 10) + 3, 5);
+    ASSERT_TRUE(mv::test::writeBytes(path, bytes));
+    const std::u16string expected = mv::platform::fromUtf8(bytes);
+    struct Shape {
+        unsigned threads;
+        mv::detail::PartSizes sizes;
+    };
+    const Shape shapes[] = {{2, {997, 101}}, {3, {4096, 4096}}, {8, {1500, 333}}, {5, {0, 0}}};
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(testing::Message()
+                     << shape.threads << " threads, parts of " << shape.sizes.partBytes
+                     << ", chunks of " << shape.sizes.chunkBytes);
+        struct Chunk {
+            size_t part, from, to;
+            bool last;
+        };
+        std::vector<std::vector<Chunk>> slots(shape.threads);
+        std::vector<std::string> partBytes;
+        std::vector<std::pair<size_t, size_t>> rounds; // units, parts done
+        std::u16string head;
+        bool chunkTextRight = true;
+        mv::DecodeAlong along;
+        along.start = [&](std::u16string_view first, size_t size, size_t parts, unsigned count) {
+            head = first;
+            EXPECT_EQ(size, bytes.size());
+            EXPECT_EQ(count, shape.threads);
+            partBytes.assign(parts, std::string());
+            return true;
+        };
+        along.partRead = [&](size_t part, const char* from, size_t length) {
+            partBytes[part] = std::string(from, length);
+        };
+        along.chunkDecoded = [&](unsigned slot, size_t part, const char16_t* text, size_t from,
+                                 size_t to, bool last) {
+            slots[slot].push_back({part, from, to, last});
+            if (std::u16string_view(text + from, to - from) !=
+                std::u16string_view(expected).substr(from, to - from)) {
+                chunkTextRight = false;
+            }
+        };
+        along.roundDone = [&](const char16_t* text, size_t units, size_t partsDone) {
+            EXPECT_TRUE(std::u16string_view(text, units) ==
+                        std::u16string_view(expected).substr(0, units));
+            rounds.push_back({units, partsDone});
+        };
+        along.abandoned = [] { ADD_FAILURE() << "a read of well-formed text given up"; };
+        std::u16string text;
+        std::u16string error;
+        mv::TextEncoding encoding;
+        ASSERT_TRUE(mv::detail::readDecodedFile(path, 0, {}, text, encoding, error, shape.threads,
+                                                &along, shape.sizes));
+        ASSERT_TRUE(text == expected);
+        EXPECT_TRUE(chunkTextRight);
+        EXPECT_TRUE(std::u16string_view(expected).substr(0, head.size()) == head);
+        EXPECT_GE(head.size(), 1000u);
+        std::string joined;
+        for (const std::string& part : partBytes) {
+            EXPECT_FALSE(part.empty());
+            joined += part;
+        }
+        EXPECT_TRUE(joined == bytes);
+        // Every unit in exactly one chunk; a part's chunks on one slot, in order, the last marked.
+        std::vector<Chunk> all;
+        for (const std::vector<Chunk>& chunks : slots) {
+            for (size_t i = 0; i < chunks.size(); ++i) {
+                const bool partGoesOn =
+                    i + 1 < chunks.size() && chunks[i + 1].part == chunks[i].part;
+                EXPECT_EQ(chunks[i].last, !partGoesOn) << "part " << chunks[i].part;
+                if (partGoesOn) {
+                    EXPECT_EQ(chunks[i].to, chunks[i + 1].from);
+                }
+                all.push_back(chunks[i]);
+            }
+        }
+        std::sort(all.begin(), all.end(), [](const Chunk& a, const Chunk& b) {
+            return a.from < b.from || (a.from == b.from && a.to < b.to);
+        });
+        size_t covered = 0;
+        for (const Chunk& chunk : all) {
+            EXPECT_EQ(chunk.from, covered);
+            covered = chunk.to;
+        }
+        EXPECT_EQ(covered, expected.size());
+        ASSERT_FALSE(rounds.empty());
+        EXPECT_EQ(rounds.back().first, expected.size());
+        EXPECT_EQ(rounds.back().second, partBytes.size());
+        for (size_t i = 1; i < rounds.size(); ++i) {
+            EXPECT_GE(rounds[i].first, rounds[i - 1].first);
+            EXPECT_GE(rounds[i].second, rounds[i - 1].second);
+        }
+    }
+    // A file that turns out not to be UTF-8 late: the work along hears that the read gave up,
+    // once and after its last round, and the text is read again whole.
+    std::string faulty = bytes;
+    faulty.insert(faulty.size() - 300, "\xFF");
+    ASSERT_TRUE(mv::test::writeBytes(path, faulty));
+    mv::TextEncoding wholeEncoding;
+    const std::u16string wholeText =
+        mv::decodeText(faulty.data(), faulty.size(), mv::DecodeOptions{}, wholeEncoding);
+    int rounds = 0;
+    int givenUp = 0;
+    mv::DecodeAlong along;
+    along.start = [](std::u16string_view, size_t, size_t, unsigned) { return true; };
+    along.partRead = [](size_t, const char*, size_t) {};
+    along.chunkDecoded = [](unsigned, size_t, const char16_t*, size_t, size_t, bool) {};
+    along.roundDone = [&](const char16_t*, size_t, size_t) {
+        EXPECT_EQ(givenUp, 0);
+        ++rounds;
+    };
+    along.abandoned = [&] { ++givenUp; };
+    std::u16string text;
+    std::u16string error;
+    mv::TextEncoding encoding;
+    ASSERT_TRUE(mv::detail::readDecodedFile(path, 0, {}, text, encoding, error, 3, &along,
+                                            {4096, 1000, 0}));
+    EXPECT_TRUE(text == wholeText);
+    EXPECT_EQ(givenUp, 1);
+    EXPECT_GT(rounds, 3);
 }
 
 TEST(SizeLimits, ConfiguredAndDefault) {
