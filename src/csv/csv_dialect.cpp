@@ -65,7 +65,12 @@ bool isCommentLine(std::u16string_view text, uint32_t position) {
     return true;
 }
 
-char16_t detectDelimiter(std::u16string_view text, char16_t quoteChar) {
+namespace {
+
+// detectDelimiter, with `complete` cleared when it looked as far as the end of `text`: then a
+// longer text that starts with it may decide otherwise.
+char16_t detect(std::u16string_view text, char16_t quoteChar, bool& complete) {
+    complete = text.size() > 5;
     if (text.size() >= 5 && isSepPrefix(text, 0) && text[4] != u'\0' && !isLineBreak(text[4]) &&
         (text.size() == 5 || isLineBreak(text[5]))) {
         return text[4];
@@ -80,12 +85,14 @@ char16_t detectDelimiter(std::u16string_view text, char16_t quoteChar) {
             ++position;
         }
         if (position >= end) {
+            complete = false;
             break;
         }
         if (isCommentLine(text, static_cast<uint32_t>(position))) {
             while (position < end && !isLineBreak(text[position])) {
                 ++position;
             }
+            complete = complete && position < end;
             continue;
         }
         auto& row = counts[static_cast<size_t>(samples)];
@@ -113,6 +120,7 @@ char16_t detectDelimiter(std::u16string_view text, char16_t quoteChar) {
                 counted = true;
             }
         }
+        complete = complete && position < end;
         if (counted) {
             ++samples;
         }
@@ -140,6 +148,19 @@ char16_t detectDelimiter(std::u16string_view text, char16_t quoteChar) {
         }
     }
     return Candidates[best];
+}
+
+} // namespace
+
+char16_t detectDelimiter(std::u16string_view text, char16_t quoteChar) {
+    bool complete = false;
+    return detect(text, quoteChar, complete);
+}
+
+bool detectDelimiterInHead(std::u16string_view head, char16_t quoteChar, char16_t& delimiter) {
+    bool complete = false;
+    delimiter = detect(head, quoteChar, complete);
+    return complete;
 }
 
 char16_t delimiterFromSetting(std::u16string_view value) {

@@ -10,6 +10,9 @@ namespace mv {
 // semicolon, vertical bar, tab, colon) that occurs most consistently over the first five lines
 // that hold any of them; the comma when none does. Quoted runs are not counted.
 char16_t detectDelimiter(std::u16string_view text, char16_t quoteChar);
+// detectDelimiter over the start of a longer text: true when the lines it samples all end inside
+// `head`, so that the whole text gives the same delimiter.
+bool detectDelimiterInHead(std::u16string_view head, char16_t quoteChar, char16_t& delimiter);
 
 // True when the line that starts at `position` is a comment: it starts with "#", with a
 // "sep=" hint (any letter case), or with ";" and holds no further ";".

@@ -40,6 +40,39 @@ TEST(CsvDialect, DetectsDelimiter) {
     }
 }
 
+// The start of a longer text decides the delimiter only when the lines it samples end inside it;
+// then every text that goes on from it gives the same delimiter.
+TEST(CsvDialect, AHeadDecidesOnlyWithItsSampledLinesEnded) {
+    struct Case {
+        const char16_t* head;
+        bool decides;
+        const char* why;
+    };
+    const Case cases[] = {
+        {u"a;b\na;b\na;b\na;b\na;b\n", true, "five sampled lines, each ended"},
+        {u"a;b\na;b\na;b\na;b\na;b", false, "the fifth line may go on"},
+        {u"a;b\na;b\n", false, "fewer than five lines"},
+        {u"# x,y\n\na;b\n\"q\na;b\";c\na;b\na;b\na;b\n", true,
+         "comments, blank lines and quoted breaks inside it"},
+        {u"a;b\n\"open\n,,,,,", false, "a quoted field that the head cuts"},
+        {u"; note", false, "a comment that may hold a second semicolon further on"},
+        {u"sep=|\n", true, "a hint line"},
+        {u"sep=|", false, "a hint that may go on"},
+        {u"a;b\na;b\na;b\na;b\na;b\r", true, "a CR ends a line"},
+    };
+    const char16_t* const tails[] = {u"", u",,,,,,,,\n", u";;;;;;\n;\n", u"|\"\n\t\t\t\n"};
+    for (const Case& c : cases) {
+        char16_t delimiter = 0;
+        EXPECT_EQ(mv::detectDelimiterInHead(c.head, u'"', delimiter), c.decides) << c.why;
+        if (!c.decides) {
+            continue;
+        }
+        for (const char16_t* tail : tails) {
+            EXPECT_EQ(mv::detectDelimiter(std::u16string(c.head) + tail, u'"'), delimiter) << c.why;
+        }
+    }
+}
+
 TEST(CsvDialect, ScoresLikeTheWorkedNumbers) {
     // One semicolon line among four comma lines: comma 4 consistent lines (4*4*12 + 4*5 = 212),
     // semicolon 30 + 1: the comma wins; with the semicolon in every line and the comma in one,
