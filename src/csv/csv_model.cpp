@@ -43,6 +43,19 @@ bool CsvModel::parse(std::u16string text, const CsvOptions& options) {
     return balanced;
 }
 
+bool CsvModel::parseIndexed(std::u16string text, const CsvOptions& options, char16_t delimiter,
+                            std::vector<CsvRecord> records, bool balanced) {
+    clearForParse(std::move(text), options);
+    delimiter_ = delimiter;
+    lineEnding_ = firstLineEnding(text_);
+    records_ = std::move(records);
+    const uint32_t width = markPreamble();
+    hideByCommentMode();
+    countPhysicalColumns(width);
+    resetRowsAndColumns();
+    return balanced;
+}
+
 void CsvModel::clearForParse(std::u16string text, const CsvOptions& options) {
     text_ = std::move(text);
     options_ = options;

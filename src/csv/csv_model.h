@@ -1,6 +1,7 @@
 // CsvModel: a delimited file as its decoded text, a record index and an edit overlay.
 #pragma once
 
+#include "text/file_io.h"
 #include "text/table_model.h"
 #include "text/text_encoding.h"
 
@@ -69,6 +70,10 @@ public:
     // Takes the text over and indexes it; false when the text ends inside a quoted field (the
     // records up to there are kept). Replaces everything the model held.
     bool parse(std::u16string text, const CsvOptions& options);
+    // parse for a text whose records were found as it was read (detail::CsvReadIndex), with
+    // the delimiter that decided them and whether the text ended outside quotes.
+    bool parseIndexed(std::u16string text, const CsvOptions& options, char16_t delimiter,
+                      std::vector<CsvRecord> records, bool balanced);
 
     bool setCell(int32_t row, int32_t column, std::u16string_view value);
     bool insertRowBelow(int32_t row);
@@ -188,13 +193,20 @@ private:
 
 // Reads, decodes and parses a delimited file. On failure returns null with the reader's
 // sentence or "The file could not be parsed (unbalanced quotes)." in `error`. Running out of
-// memory throws; the loader (doc/loader.h) makes that a failed load.
+// memory throws; the loader (doc/loader.h) makes that a failed load. A large UTF-8 file read on
+// several threads is indexed on them as it is decoded.
 std::unique_ptr<CsvModel> loadCsvDocument(std::u16string_view path, int64_t sizeLimit,
                                           const CsvOptions& options,
                                           const DecodeOptions& decodeOptions,
                                           std::u16string& error);
 
 namespace detail {
+// loadCsvDocument with the reader's threads (0: its own choice) and part sizes given, for tests;
+// `indexedAlong` tells whether the records were found as the file was read.
+std::unique_ptr<CsvModel> loadCsvDocument(std::u16string_view path, int64_t sizeLimit,
+                                          const CsvOptions& options,
+                                          const DecodeOptions& decodeOptions, std::u16string& error,
+                                          unsigned threads, PartSizes sizes, bool* indexedAlong);
 // The record scan of one parse over `text`: appends one record per physical record and returns
 // false when the text ends inside a quoted field. Exposed for the benchmark.
 bool scanCsvRecords(std::u16string_view text, char16_t delimiter, char16_t quoteChar,

@@ -49,6 +49,26 @@ inline uint64_t lowBits(size_t count) {
     return count >= 64 ? ~uint64_t{0} : ((uint64_t{1} << count) - 1);
 }
 
+// The parity of the bytes equal to `byte` among `length` bytes: each lane of the accumulator
+// keeps the parity of its own matches, and the lanes' parities add up.
+inline bool byteParity(const char* bytes, size_t length, char byte) {
+    size_t i = 0;
+    uint32_t odd = 0;
+#if MV_CSV_SSE2
+    const __m128i wanted = _mm_set1_epi8(byte);
+    __m128i lanes = _mm_setzero_si128();
+    for (; i + 16 <= length; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        lanes = _mm_xor_si128(lanes, _mm_cmpeq_epi8(chunk, wanted));
+    }
+    odd = bitCount(static_cast<uint32_t>(_mm_movemask_epi8(lanes)));
+#endif
+    for (; i < length; ++i) {
+        odd += bytes[i] == byte ? 1 : 0;
+    }
+    return (odd & 1) != 0;
+}
+
 class CsvClassifier {
 public:
     CsvClassifier(char16_t delimiter, char16_t quote)

@@ -364,6 +364,7 @@ bool isDataFile(const fs::path& path) {
 TEST(CsvCorpus, EveryFileRoundTrips) {
     SKIP_WITHOUT_CORPUS();
     int files = 0;
+    int indexedAlong = 0;
     for (const char* folder :
          {"csv-spectrum", "commons-csv", "frictionless", "rust-csv", "w3c-csvw"}) {
         for (const auto& entry : fs::recursive_directory_iterator(corpus() / folder)) {
@@ -397,6 +398,37 @@ TEST(CsvCorpus, EveryFileRoundTrips) {
                         << name << " record " << i << " in " << slices;
                 }
             }
+            // Read on several threads in parts and chunks of a few bytes, with a head that
+            // leaves parts to read, and indexed as it is read: with the delimiter detected where
+            // the head decides it, and with the detected one given. The same records and rows.
+            const size_t part = std::max<size_t>(7, bytes.size() / 40);
+            const mv::detail::PartSizes shapes[] = {
+                {part, std::max<size_t>(3, part / 3), bytes.size() / 2}, {part * 5, 16, 40}};
+            for (const mv::detail::PartSizes& sizes : shapes) {
+                for (const bool given : {false, true}) {
+                    mv::CsvOptions options;
+                    options.delimiter = given ? model->delimiter() : 0;
+                    std::u16string partsError;
+                    bool along = false;
+                    const auto parts = mv::detail::loadCsvDocument(
+                        mv::test::u16(entry.path().string()), 0, options, mv::DecodeOptions{},
+                        partsError, 3, sizes, &along);
+                    ASSERT_TRUE(parts) << name << ": " << mv::test::u8(partsError);
+                    indexedAlong += along ? 1 : 0;
+                    ASSERT_TRUE(parts->text() == model->text()) << name;
+                    ASSERT_EQ(parts->records().size(), model->records().size()) << name;
+                    for (size_t i = 0; i < parts->records().size(); ++i) {
+                        const mv::CsvRecord& a = parts->records()[i];
+                        const mv::CsvRecord& b = model->records()[i];
+                        ASSERT_TRUE(a.start == b.start && a.length == b.length &&
+                                    a.eolLength == b.eolLength && a.isComment == b.isComment &&
+                                    a.hidden == b.hidden && a.fieldCount == b.fieldCount)
+                            << name << " record " << i << " in parts of " << sizes.partBytes;
+                    }
+                    EXPECT_EQ(parts->rowCount(), model->rowCount()) << name;
+                    EXPECT_EQ(parts->columnCount(), model->columnCount()) << name;
+                }
+            }
             std::string written;
             ASSERT_TRUE(mv::encodeText(model->serialize(), model->encoding(), written)) << name;
             if (lossyFiles().count(name) != 0) {
@@ -409,6 +441,8 @@ TEST(CsvCorpus, EveryFileRoundTrips) {
         }
     }
     EXPECT_GE(files, 100);
+    // Most files are UTF-8 without a byte-order mark, each read four times in parts.
+    EXPECT_GE(indexedAlong, files);
 }
 
 } // namespace
