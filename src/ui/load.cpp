@@ -117,7 +117,9 @@ void prepareViews(ViewerState& state) {
     if (state.viewsReady) {
         return;
     }
-    // Made here rather than in ListLoadW, since they show only once the document has loaded.
+    // Made here rather than in ListLoadW, since they show only once the document has loaded;
+    // in the order of their tab stops.
+    createTreePane(state);
     prepareTabStrip(state);
     createValuePane(state);
     createSourceTab(state);

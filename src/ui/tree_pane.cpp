@@ -273,6 +273,20 @@ HTREEITEM treeItemForNode(ViewerState& state, int32_t node) {
     return item;
 }
 
+void createTreePane(ViewerState& state) {
+    if (state.treePane != nullptr || !(state.isJson || state.isXml)) {
+        return;
+    }
+    state.treePane = CreateWindowExW(
+        0, WC_TREEVIEWW, L"",
+        WS_CHILD | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS,
+        0, 0, 100, 100, state.hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_TREE)),
+        GetModuleHandleW(nullptr), nullptr);
+    if (!isWindow(state.treePane)) {
+        state.treePane = nullptr;
+    }
+}
+
 void fillTreePane(ViewerState& state) {
     if (state.treeOutline) {
         buildOutline(state);

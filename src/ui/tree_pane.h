@@ -13,6 +13,10 @@ namespace mv {
 
 struct ViewerState;
 
+// Creates the tree pane of a JSON or XML document hidden (null for a delimited file, or when it
+// cannot be created). It shows only once the document has loaded, so it is made while the
+// loader runs, not in ListLoadW.
+void createTreePane(ViewerState& state);
 // In tree-pane mode (re)fills the tree and selects a first node, whose records the grid shows;
 // in outline mode builds the outline instead.
 void fillTreePane(ViewerState& state);

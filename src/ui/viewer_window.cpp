@@ -122,14 +122,8 @@ void createChildren(ViewerState& state) {
         }
         ListView_SetExtendedListViewStyle(state.grid, extended);
     }
-    if (state.isJson || state.isXml) {
-        state.treePane = createChild(state, 0, WC_TREEVIEWW, L"",
-                                     WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
-                                         TVS_SHOWSELALWAYS,
-                                     ID_TREE, 100, 100);
-    }
-    // The tab strip, the value pane and the source view show only once the document has
-    // loaded: prepareViews makes them while the loader runs.
+    // The tree pane of JSON and XML, the tab strip, the value pane and the source view show
+    // only once the document has loaded: prepareViews makes them while the loader runs.
 }
 
 // The grid's procedure is replaced, not chained with SetWindowSubclass: Wine looks that chain's
