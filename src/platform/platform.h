@@ -156,6 +156,9 @@ bool fileFaultHits(FileFault step, uint32_t writeNumber = 0);
 
 // GlobalMemoryStatusEx: total physical memory in bytes; false when it cannot be queried.
 bool physicalMemory(uint64_t& bytes);
+// The processors this process may run on (its affinity mask: a process started on two cores of
+// a larger machine gets 2); 0 when that cannot be told.
+unsigned processorsAvailable();
 // The full path of the plug-in module (GetModuleHandleExW + GetModuleFileNameW); on POSIX the
 // running executable. A non-empty override (tests) wins on both.
 std::u16string modulePath();

@@ -1,7 +1,10 @@
 // The thread runner: slices joined before returning, exceptions carried to the caller.
 #include "platform/slices.h"
 
+#include "platform/platform.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <exception>
 #include <thread>
@@ -18,17 +21,26 @@ void runSlices(int32_t slices, const std::function<void(int32_t)>& work) {
             failures[static_cast<size_t>(index)] = std::current_exception();
         }
     };
+    // Each thread, this one too, takes the next slice nobody has taken until none is left: on a
+    // machine whose cores are busy a new thread may wait long for one, and its slices are then
+    // run by the threads that are running instead of waited for.
+    std::atomic<int32_t> next{0};
+    const auto takeSlices = [&] {
+        for (int32_t index = next.fetch_add(1); index < slices; index = next.fetch_add(1)) {
+            guarded(index);
+        }
+    };
     std::vector<std::thread> workers;
     // Reserved first: once a thread runs, nothing may throw before it is joined.
     workers.reserve(static_cast<size_t>(std::max(slices, 1)));
     for (int32_t index = 1; index < slices; ++index) {
         try {
-            workers.emplace_back(guarded, index);
+            workers.emplace_back(takeSlices);
         } catch (...) {
-            guarded(index); // no thread to be had: the slice runs here
+            break; // no thread to be had: the slices left run here
         }
     }
-    guarded(0);
+    takeSlices();
     for (std::thread& worker : workers) {
         worker.join();
     }
@@ -41,6 +53,10 @@ void runSlices(int32_t slices, const std::function<void(int32_t)>& work) {
 
 unsigned usableCores() {
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // A process held to some of the machine's cores (an affinity mask, taskset) slices for those.
+    if (const unsigned available = platform::processorsAvailable(); available > 0) {
+        cores = std::min(cores, available);
+    }
     // Read each time: tests set it per case, and the cost is nothing beside a sliced job.
     if (const char* cap = std::getenv("MV_THREADS")) {
         char* end = nullptr;

@@ -1,8 +1,16 @@
 // The platform layer: both implementations must give these results.
 #include "platform/platform.h"
+#include "platform/slices.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace platform = mv::platform;
 using mv::test::TempDir;
@@ -229,6 +237,45 @@ TEST(System, MemoryAndModulePath) {
     EXPECT_EQ(platform::modulePath(), u"C:\\plugins\\mirovel.wlx64");
     platform::setModulePathOverride(u"");
     EXPECT_NE(platform::modulePath(), u"C:\\plugins\\mirovel.wlx64");
+}
+
+TEST(System, CoresFollowTheAffinityAndTheThreadCap) {
+    const unsigned available = platform::processorsAvailable();
+    EXPECT_GE(available, 1u);
+    EXPECT_LE(mv::detail::usableCores(), available);
+    EXPECT_LE(available, std::max(1u, std::thread::hardware_concurrency()));
+    const mv::test::ThreadBudget one("1");
+    EXPECT_EQ(mv::detail::usableCores(), 1u);
+    EXPECT_EQ(mv::detail::sliceCount(1u << 30, 1), 1);
+}
+
+// Slices are taken by whichever thread is free, so each must run once whatever the threads do;
+// one that throws leaves the others to run and its exception to the caller.
+TEST(System, EverySliceRunsOnceAndFailuresReachTheCaller) {
+    for (const int32_t slices : {1, 2, 8, 64}) {
+        std::vector<std::atomic<int>> runs(static_cast<size_t>(slices));
+        std::mutex guard;
+        std::set<std::thread::id> threads;
+        mv::detail::runSlices(slices, [&](int32_t k) {
+            runs[static_cast<size_t>(k)].fetch_add(1);
+            const std::lock_guard<std::mutex> lock(guard);
+            threads.insert(std::this_thread::get_id());
+        });
+        for (const std::atomic<int>& count : runs) {
+            EXPECT_EQ(count.load(), 1) << slices << " slices";
+        }
+        EXPECT_LE(threads.size(), static_cast<size_t>(slices));
+    }
+    std::atomic<int> ran{0};
+    EXPECT_THROW(mv::detail::runSlices(6,
+                                       [&](int32_t k) {
+                                           ran.fetch_add(1);
+                                           if (k == 3) {
+                                               throw std::runtime_error("slice 3");
+                                           }
+                                       }),
+                 std::runtime_error);
+    EXPECT_EQ(ran.load(), 6);
 }
 
 TEST(System, ProfileWriterEditsTheFile) {

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <sched.h>
 #include <sstream>
 #include <unistd.h>
 #include <vector>
@@ -47,6 +48,15 @@ bool physicalMemory(uint64_t& bytes) {
     }
     bytes = static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
     return true;
+}
+
+unsigned processorsAvailable() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) {
+        return 0;
+    }
+    return static_cast<unsigned>(CPU_COUNT(&set));
 }
 
 std::u16string modulePath() {

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <bitset>
+
 namespace mv::platform {
 
 namespace {
@@ -21,6 +23,15 @@ bool physicalMemory(uint64_t& bytes) {
     }
     bytes = status.ullTotalPhys;
     return true;
+}
+
+unsigned processorsAvailable() {
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) {
+        return 0;
+    }
+    return static_cast<unsigned>(std::bitset<sizeof(DWORD_PTR) * 8>(process).count());
 }
 
 std::u16string modulePath() {
