@@ -2,6 +2,7 @@
 #pragma once
 
 #include "text/text_encoding.h"
+#include "json/json_scan.h"
 
 #include <cstdint>
 #include <memory>
@@ -148,6 +149,11 @@ bool parsePlainSliced(JsonDocument& document, unsigned slices, size_t sliceUnits
 constexpr size_t ParallelPlainUnits = size_t(1) << 20;
 constexpr size_t RoundSlicePlainUnits = size_t(1) << 19;
 constexpr size_t ProbePlainUnits = size_t(1) << 16;
+// Plain JSON on one thread through the structural index made by `fill` (parseJsonText takes it
+// for a text it does not slice, with bestJsonIndexFill): the nodes of the parse that follows
+// the text itself, or false when the text is not JSON or holds comments, which only that
+// parse reads.
+bool parsePlainIndexed(JsonDocument& document, JsonIndexFill fill);
 // At a string's opening quote: past its closing quote, or null when the text ends first or an
 // escape is incomplete.
 const char16_t* jsonStringEnd(const char16_t* p, const char16_t* end);

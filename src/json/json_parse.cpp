@@ -1,6 +1,8 @@
 // The lenient JSON parser: plain JSON, chunk recovery and JSON Lines into the flat node table.
 #include "json/json_document.h"
 
+#include "json/json_scan.h"
+
 #include "platform/slices.h"
 #include "text/file_io.h"
 #include "text/load_memory.h"
@@ -53,6 +55,10 @@ public:
     // Skips, parses one value over [start, end) with the given parent, skips again and
     // requires the end: the value's index, or -1 (the nodes appended so far stay).
     int32_t parseRange(uint32_t start, uint32_t end, int32_t parent);
+    // Parses the whole text as one value without a parent through its structural index, made
+    // by `fill`: the value's index, or -1 when the text is not strict JSON (comments are left to
+    // parseRange). What it parses, it parses into the nodes parseRange makes.
+    int32_t parseIndexed(JsonIndexFill fill);
     uint32_t size() const { return used_; }
     // Drops the nodes from `count` on, leaving default nodes in their place.
     void truncate(uint32_t count);
@@ -101,6 +107,16 @@ private:
     const char16_t* parseElementsSliced(const char16_t* p, const char16_t* comma, uint32_t array,
                                         int32_t depth, uint32_t& count);
     void makeRoom(const char16_t* p);
+    bool indexedContainer(uint32_t open, int32_t parent, uint32_t keyStart, int32_t depth,
+                          uint32_t& next);
+    bool indexedScalar(uint32_t start, JsonKind& kind, uint32_t& tokenEnd, uint32_t& next);
+    // The next offset of the index, or the text's length once it is used up (or refused).
+    uint32_t nextMark() {
+        if (mark_ == markEnd_)
+            refillMarks();
+        return *mark_++;
+    }
+    void refillMarks();
 
     const char16_t* text_;
     uint32_t textLength_;
@@ -113,6 +129,15 @@ private:
     // Slicing an array that then ends in the first slice only costs threads; after a few such
     // arrays the rest of the document is parsed here.
     int slicingTries_ = 4;
+    // The structural index of the indexed parse, made a window of markBlocks blocks of 64 units
+    // at a time as the parse reaches it, so that it stays small and in the cache.
+    static constexpr size_t markBlocks = 256;
+    std::unique_ptr<uint32_t[]> marks_;
+    const uint32_t* mark_ = nullptr;
+    const uint32_t* markEnd_ = nullptr;
+    size_t markFirst_ = 0; // the first unit the next window indexes
+    JsonIndexState indexState_;
+    JsonIndexFill indexFill_ = nullptr;
 };
 
 // Longest separator (comma, blanks, the next element's first unit) that slicing looks for.
@@ -649,6 +674,164 @@ int32_t JsonParser::parseRange(uint32_t start, uint32_t end, int32_t parent) {
     return index;
 }
 
+// The indexed parse. Between two offsets of the index outside a string lie only blanks or the
+// rest of a bare token, so the next token is the next offset rather than the end of a search
+// that starts where the last token ended: the parse follows the index, and the index is made
+// by a pass over the text whose steps do not wait for each other. The checks are those of
+// parseContainer in its order, and every mark must be taken by a token, so a text parses here
+// only as parseRange would parse it: a comment's slash, or a quote or backslash outside a string
+// (after which the index may see strings where there are none), is a mark no token takes, and
+// the parse fails there at the latest. The caller then hands the text to parseRange.
+void JsonParser::refillMarks() {
+    size_t count = 0;
+    while (count == 0 && !indexState_.refused && markFirst_ < textLength_) {
+        count = indexFill_(text_, textLength_, markFirst_, markBlocks, indexState_, marks_.get());
+        markFirst_ += 64 * markBlocks;
+    }
+    if (count == 0 || indexState_.refused) {
+        marks_[0] = textLength_;
+        count = 1;
+    }
+    mark_ = marks_.get();
+    markEnd_ = mark_ + count;
+}
+
+// At a scalar's first unit, a mark: its kind and end, and the mark after it; false when it is
+// no token, or when the text goes on right after it.
+inline bool JsonParser::indexedScalar(uint32_t start, JsonKind& kind, uint32_t& tokenEnd,
+                                      uint32_t& next) {
+    const char16_t* const text = text_;
+    if (text[start] == u'"') {
+        // Inside a string only the closing quote is marked.
+        const uint32_t close = nextMark();
+        if (close >= textLength_)
+            return false;
+        kind = JsonKind::String;
+        tokenEnd = close + 1;
+        next = nextMark();
+        return true;
+    }
+    const char16_t* const end = lexScalar(text + start, end_, kind);
+    if (end == nullptr)
+        return false;
+    tokenEnd = uint32_t(end - text);
+    next = nextMark();
+    return tokenEnd == next || tokenEnd >= textLength_ || isBlank(text[tokenEnd]);
+}
+
+// At the opening bracket `open` of a container at `depth`: appends its node and those of its
+// contents, with `next` the mark after its closer; false when the text is not JSON there.
+bool JsonParser::indexedContainer(uint32_t open, int32_t parent, uint32_t keyStart, int32_t depth,
+                                  uint32_t& next) {
+    const char16_t* const text = text_;
+    const uint32_t length = textLength_;
+    const bool isObject = text[open] == u'{';
+    const char16_t closer = isObject ? u'}' : u']';
+    const int32_t childDepth = depth + 1;
+    if (used_ == limit_)
+        makeRoom(text + open);
+    JsonNode* base = base_;
+    uint32_t used = used_;
+    uint32_t limit = limit_;
+    const uint32_t index = used++;
+    base[index].openContainer(isObject, keyStart, open, parent);
+    uint32_t count = 0;
+    uint32_t tok = nextMark();
+    if (tok >= length)
+        goto fail;
+    if (text[tok] != closer) {
+        for (;;) {
+            uint32_t childKeyStart = 0;
+            if (isObject) {
+                if (tok >= length || text[tok] != u'"')
+                    goto fail;
+                if (nextMark() >= length) // the key's closing quote
+                    goto fail;
+                childKeyStart = tok;
+                tok = nextMark();
+                if (tok >= length || text[tok] != u':')
+                    goto fail;
+                tok = nextMark();
+            }
+            if (tok >= length || childDepth > maxJsonDepth)
+                goto fail;
+            if (text[tok] == u'{' || text[tok] == u'[') {
+                used_ = used;
+                if (!indexedContainer(tok, int32_t(index), childKeyStart, childDepth, tok))
+                    return false;
+                base = base_;
+                used = used_;
+                limit = limit_;
+            } else {
+                const uint32_t start = tok;
+                JsonKind kind;
+                uint32_t tokenEnd;
+                if (!indexedScalar(start, kind, tokenEnd, tok))
+                    goto fail;
+                if (used == limit) {
+                    used_ = used;
+                    makeRoom(text + start);
+                    base = base_;
+                    limit = limit_;
+                }
+                base[used++].setScalar(kind, childKeyStart, start, tokenEnd - start,
+                                       int32_t(index));
+            }
+            ++count;
+            if (tok >= length)
+                goto fail;
+            if (text[tok] == u',') {
+                tok = nextMark();
+                if (tok < length && text[tok] == closer)
+                    break;
+                continue;
+            }
+            if (text[tok] != closer)
+                goto fail;
+            break;
+        }
+    }
+    base[index].closeContainer(count, tok + 1 - open);
+    used_ = used;
+    next = nextMark();
+    return true;
+fail:
+    used_ = used;
+    return false;
+}
+
+int32_t JsonParser::parseIndexed(JsonIndexFill fill) {
+    end_ = text_ + textLength_;
+    indexFill_ = fill;
+    // One offset per unit at most, and the places the fill may write beyond them.
+    if (marks_ == nullptr)
+        marks_.reset(new uint32_t[64 * markBlocks + 16]);
+    mark_ = nullptr;
+    markEnd_ = nullptr;
+    markFirst_ = 0;
+    indexState_ = JsonIndexState{};
+    const uint32_t first = nextMark();
+    if (first >= textLength_)
+        return -1;
+    const auto index = int32_t(used_);
+    uint32_t after = 0;
+    if (text_[first] == u'{' || text_[first] == u'[') {
+        if (!indexedContainer(first, -1, 0, 0, after))
+            return -1;
+    } else {
+        JsonKind kind;
+        uint32_t tokenEnd;
+        if (!indexedScalar(first, kind, tokenEnd, after))
+            return -1;
+        if (used_ == limit_)
+            makeRoom(text_ + first);
+        base_[used_++].setScalar(kind, 0, first, tokenEnd - first, -1);
+    }
+    if (after != textLength_ || indexState_.refused)
+        return -1;
+    return index;
+}
+
 namespace {
 
 // Makes `child`, which follows the children node 0 has, the next of them.
@@ -664,6 +847,15 @@ void clearNodes(JsonNodeTable& nodes) {
 
 bool parsePlain(JsonDocument& document, JsonParser& parser,
                 const JsonParser::SlicePlan* plan = nullptr) {
+    // The indexed parse has no slices; a text it does not take is parsed again from its start.
+    if (plan == nullptr) {
+        const int32_t value = parser.parseIndexed(bestJsonIndexFill());
+        if (value >= 0) {
+            document.root = value;
+            return true;
+        }
+        parser.truncate(0);
+    }
     parser.planSlices(plan);
     const int32_t value = parser.parseRange(0, uint32_t(document.text.size()), -1);
     parser.planSlices(nullptr);
@@ -819,6 +1011,20 @@ bool parsePlainSliced(JsonDocument& document, unsigned slices, size_t sliceUnits
     const bool ok = parsePlain(document, parser, &plan);
     parser.finish();
     return ok;
+}
+
+bool parsePlainIndexed(JsonDocument& document, JsonIndexFill fill) {
+    document.nodes.clear();
+    document.root = -1;
+    JsonParser parser(document.text.data(), uint32_t(document.text.size()), document.nodes);
+    const int32_t value = parser.parseIndexed(fill);
+    if (value < 0) {
+        clearNodes(document.nodes);
+        return false;
+    }
+    parser.finish();
+    document.root = value;
+    return true;
 }
 
 bool parseLinesSliced(JsonDocument& document, unsigned slices, size_t sliceUnits) {

@@ -395,6 +395,199 @@ TEST(JsonParse, SlicedPlainMatchesTheOneThreadedParse) {
     }
 }
 
+// The parse that follows the text itself, on one thread: what the indexed parse must equal.
+bool parseFollowingTheText(JsonDocument& doc, const std::u16string& text) {
+    doc.text = text;
+    return detail::parsePlainSliced(doc, 1, text.size() + 1);
+}
+
+// Each kernel of the structural index this processor runs, with its name.
+std::vector<std::pair<const char*, detail::JsonIndexFill>> indexKernels() {
+    std::vector<std::pair<const char*, detail::JsonIndexFill>> kernels;
+    const std::pair<const char*, detail::JsonIndexKernel> all[] = {
+        {"scalar", detail::JsonIndexKernel::Scalar},
+        {"sse2", detail::JsonIndexKernel::Sse2},
+        {"avx2", detail::JsonIndexKernel::Avx2},
+        {"avx512", detail::JsonIndexKernel::Avx512}};
+    for (const auto& [name, kernel] : all)
+        if (const detail::JsonIndexFill fill = detail::jsonIndexFill(kernel))
+            kernels.emplace_back(name, fill);
+    return kernels;
+}
+
+// The indexed parse either refuses a text or makes exactly the nodes of the parse that follows
+// the text; it refuses only comments (and what is not JSON), and parseJsonText then gives the
+// other parse's result.
+void expectIndexedAsFollowing(const std::u16string& text, const std::string& label) {
+    JsonDocument expected;
+    const bool ok = parseFollowingTheText(expected, text);
+    const bool comment = text.find(u'/') != std::u16string::npos;
+    for (const auto& [name, fill] : indexKernels()) {
+        JsonDocument doc;
+        doc.text = text;
+        const bool indexed = detail::parsePlainIndexed(doc, fill);
+        if (!comment) {
+            EXPECT_EQ(indexed, ok) << label << " " << name;
+        }
+        if (indexed) {
+            EXPECT_TRUE(ok) << label << " " << name;
+            EXPECT_EQ(doc.root, expected.root) << label << " " << name;
+            EXPECT_TRUE(sameNodes(doc, expected)) << label << " " << name;
+        } else {
+            EXPECT_TRUE(doc.nodes.empty());
+        }
+    }
+    JsonDocument loaded;
+    EXPECT_EQ(parseJsonText(loaded, text, false, 0), ok) << label;
+    if (ok) {
+        EXPECT_EQ(loaded.root, expected.root) << label;
+        EXPECT_TRUE(sameNodes(loaded, expected)) << label;
+    }
+}
+
+TEST(JsonParse, IndexedParseMatchesTheParseThatFollowsTheText) {
+    const std::u16string cases[] = {
+        u"{\"a\":1,\"b\":[true,false,null],\"c\":{\"d\":\"e\"},\"f\":-0.5e+7}",
+        u"[1,2,]",
+        u"[,]",
+        u"[1,,2]",
+        u"{,}",
+        u"{\"a\":1,}",
+        u"{\"a\" : 1 , \"b\"\t:\r\n2 }",
+        u"  42  ",
+        u"01",
+        u"1.e5",
+        u"-",
+        u"[-]",
+        u"truex",
+        u"[truex]",
+        u"[true x]",
+        u"[nul]",
+        u"[1]x",
+        u"[1] 2",
+        u"{\"a\"1}",
+        u"{1:2}",
+        u"[\"a\":1]",
+        u"{\"a\":}",
+        u"[]",
+        u"{}",
+        u"[[[]],{}]",
+        u"",
+        u"   \n",
+        u"\"abc",
+        u"\"a\\\"b\"",
+        u"[\"a\\\\\",\"b\"]",
+        u"[\"\\\\\\\"\",1]",
+        u"[\"\\\\\\\\\"]",
+        u"\"\\u00e9\\uD83D\\uDE00\"",
+        u"\"\\u00g9\"",
+        u"[\"\\u00\"]",
+        u"\"\\",
+        u"[\"a\"\"b\"]",
+        u"[\"a\",\\\"b\"]",
+        u"[1,/*c*/2]",
+        u"// c\n[1]",
+        u"[1]//",
+        u"[1/2]",
+        u"{\"a/b\":\"c/d\"}",
+        u"[\"\u0122\u015C\u017B\",\"\uFF22\"]",
+        u"[\u0122]",
+        u"[1,\u8022]",
+        u"\uFF3B1\uFF3D",
+        u"[\"\xA0\",\xA0"
+        u"1]",
+        u"[\"" + std::u16string(1, char16_t(0xD800)) + u"\",\"\t\x01\"]",
+        std::u16string(u"[1,\0 2]", 7),
+        std::u16string(u"[\"\0\"]", 5),
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        // Shifted across the blocks of 64 units the index is made of.
+        for (size_t shift = 0; shift <= 70; ++shift)
+            expectIndexedAsFollowing(std::u16string(shift, u' ') + cases[i],
+                                     std::to_string(i) + "+" + std::to_string(shift));
+    }
+    // Across the windows the index is made in, strings and escapes on their edges.
+    const std::u16string edged[] = {u"[\"a\\\"b\\\\\",\"c\",{\"d\":[1,true]}]",
+                                    u"[12345,\"\\u0041\"]"};
+    for (const std::u16string& text : edged) {
+        for (size_t shift = 16384 - 40; shift <= 16384 + 2; ++shift)
+            expectIndexedAsFollowing(std::u16string(shift, u'\n') + text,
+                                     u8(text) + "+" + std::to_string(shift));
+    }
+    const std::u16string longString = u"[\"" + std::u16string(40000, u'x') + u"\\\"\",1]";
+    expectIndexedAsFollowing(longString, "long string");
+    expectIndexedAsFollowing(u16(nested(513)), "deepest");
+    expectIndexedAsFollowing(u16(nested(514)), "too deep");
+    expectIndexedAsFollowing(u16(nested(513, "1")), "too deep scalar");
+    for (uint32_t seed = 1; seed <= 2; ++seed) {
+        for (int shape = 0; shape < 3; ++shape) {
+            const std::u16string text = u16(plainDocument(300, seed, shape, seed == 1));
+            expectIndexedAsFollowing(text, "document " + std::to_string(seed));
+            // The same without the elements that hold comments, so that the index takes it.
+            std::u16string plain = text;
+            for (size_t at; (at = plain.find(u"/* ,\n  { */ 7")) != std::u16string::npos;)
+                plain.replace(at, 13, u"7");
+            expectIndexedAsFollowing(plain, "plain document " + std::to_string(seed));
+        }
+    }
+}
+
+// Random texts dense in structure, escapes and blanks.
+TEST(JsonParse, IndexedParseMatchesOnRandomTexts) {
+    const std::u16string pieces[] = {u"{",    u"}",      u"[",      u"]",     u",",       u":",
+                                     u"\"",   u"\\",     u"\"k\":", u"\"s\"", u"1",       u"-2.5e3",
+                                     u"true", u"null",   u" ",      u"\n",    u"\\u0041", u"\\\"",
+                                     u"u",    u"\u0122", u"/",      u"x"};
+    uint32_t seed = 7;
+    for (int round = 0; round < 3000; ++round) {
+        std::u16string text;
+        seed = seed * 1103515245u + 12345u;
+        const size_t count = 1 + (seed >> 16) % 60;
+        for (size_t i = 0; i < count; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            text += pieces[(seed >> 16) % std::size(pieces)];
+        }
+        expectIndexedAsFollowing(text, "random " + std::to_string(round));
+    }
+    // And valid documents of random shape, which the index must take.
+    for (int round = 0; round < 300; ++round) {
+        std::u16string text;
+        std::vector<char16_t> open;
+        seed = seed * 1103515245u + 12345u;
+        text += (seed >> 16) % 2 ? u'[' : u'{';
+        open.push_back(text.back());
+        bool first = true;
+        while (!open.empty()) {
+            seed = seed * 1103515245u + 12345u;
+            const uint32_t pick = (seed >> 16) % 10;
+            if (pick < 2 || text.size() > 3000) {
+                text += open.back() == u'[' ? u']' : u'}';
+                open.pop_back();
+                first = false;
+                continue;
+            }
+            if (!first)
+                text += pick % 2 ? u",\n  " : u",";
+            first = false;
+            if (open.back() == u'{')
+                text += pick % 3 ? u"\"k\\\\\" : " : u"\"\\\"k\":";
+            if (pick < 4) {
+                text += pick % 2 ? u'[' : u'{';
+                open.push_back(text.back());
+                first = true;
+            } else {
+                const char16_t* scalars[] = {u"1",     u"\"a\\u00e9\"", u"true",
+                                             u"-0.25", u"null",         u"\"\\\\\""};
+                text += scalars[pick % 6];
+            }
+        }
+        JsonDocument doc;
+        doc.text = text;
+        EXPECT_TRUE(detail::parsePlainIndexed(doc, detail::bestJsonIndexFill())) << u8(text);
+        expectIndexedAsFollowing(text, "valid " + std::to_string(round));
+    }
+}
+
 // The table is reserved from an estimate and filled in blocks of default nodes: a text whose
 // start is sparser than its rest outgrows the estimate, and nodes of a dropped chunk must not
 // leave their links behind for the nodes that take their places.
