@@ -154,6 +154,8 @@ constexpr size_t ProbePlainUnits = size_t(1) << 16;
 // the text itself, or false when the text is not JSON or holds comments, which only that
 // parse reads.
 bool parsePlainIndexed(JsonDocument& document, JsonIndexFill fill);
+// The units whose index the indexed parse makes at a time.
+constexpr size_t IndexWindowUnits = size_t(1) << 14;
 // At a string's opening quote: past its closing quote, or null when the text ends first or an
 // escape is incomplete.
 const char16_t* jsonStringEnd(const char16_t* p, const char16_t* end);

@@ -131,7 +131,7 @@ private:
     int slicingTries_ = 4;
     // The structural index of the indexed parse, made a window of markBlocks blocks of 64 units
     // at a time as the parse reaches it, so that it stays small and in the cache.
-    static constexpr size_t markBlocks = 256;
+    static constexpr size_t markBlocks = IndexWindowUnits / 64;
     std::unique_ptr<uint32_t[]> marks_;
     const uint32_t* mark_ = nullptr;
     const uint32_t* markEnd_ = nullptr;

@@ -510,7 +510,8 @@ TEST(JsonParse, IndexedParseMatchesTheParseThatFollowsTheText) {
     const std::u16string edged[] = {u"[\"a\\\"b\\\\\",\"c\",{\"d\":[1,true]}]",
                                     u"[12345,\"\\u0041\"]"};
     for (const std::u16string& text : edged) {
-        for (size_t shift = 16384 - 40; shift <= 16384 + 2; ++shift)
+        for (size_t shift = detail::IndexWindowUnits - 40; shift <= detail::IndexWindowUnits + 2;
+             ++shift)
             expectIndexedAsFollowing(std::u16string(shift, u'\n') + text,
                                      u8(text) + "+" + std::to_string(shift));
     }
