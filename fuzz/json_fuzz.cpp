@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                    sliced.nodes.size() == expected.nodes.size())));
         for (size_t i = 0; plainOk && i < expected.nodes.size(); ++i)
             check(expected.nodes[i] == sliced.nodes[i]);
+        // The parse through the structural index, made by each kernel the processor runs: it
+        // takes every text without comments that the other parse takes, and makes its nodes.
+        for (const auto kernel :
+             {mv::detail::JsonIndexKernel::Scalar, mv::detail::JsonIndexKernel::Sse2,
+              mv::detail::JsonIndexKernel::Avx2, mv::detail::JsonIndexKernel::Avx512}) {
+            const mv::detail::JsonIndexFill fill = mv::detail::jsonIndexFill(kernel);
+            if (fill == nullptr)
+                continue;
+            mv::JsonDocument indexed;
+            indexed.text = text;
+            const bool indexedOk = mv::detail::parsePlainIndexed(indexed, fill);
+            check(indexedOk == plainOk || (!indexedOk && text.find(u'/') != std::u16string::npos));
+            check(!indexedOk ||
+                  (indexed.root == sliced.root && indexed.nodes.size() == sliced.nodes.size()));
+            for (size_t i = 0; indexedOk && i < sliced.nodes.size(); ++i)
+                check(indexed.nodes[i] == sliced.nodes[i]);
+        }
     }
     if (!ok) {
         check(doc.nodes.empty() && doc.root == -1);
