@@ -803,9 +803,12 @@ fail:
 int32_t JsonParser::parseIndexed(JsonIndexFill fill) {
     end_ = text_ + textLength_;
     indexFill_ = fill;
-    // One offset per unit at most, and the places the fill may write beyond them.
+    // One offset per unit of a window (or of a short text's blocks) at most, and the places the
+    // fill may write beyond them.
     if (marks_ == nullptr)
-        marks_.reset(new uint32_t[64 * markBlocks + 16]);
+        marks_.reset(
+            new uint32_t[std::min<size_t>(64 * markBlocks, (size_t(textLength_) + 63) / 64 * 64) +
+                         16]);
     mark_ = nullptr;
     markEnd_ = nullptr;
     markFirst_ = 0;
