@@ -10,6 +10,8 @@
 
 #include "outline_bench.h"
 
+#include "config/setting_keys.h"
+#include "config/settings_store.h"
 #include "csv/csv_model.h"
 #include "doc/load_settings.h"
 #include "edit_bench.h"
@@ -763,9 +765,43 @@ double bareControlsMs() {
     return ms;
 }
 
-// The viewer against the CSV loader alone, alternating so that both see the same cache.
+// What the viewer's load of a delimited file reads from the settings, read here from the same
+// INI files through the same functions, so that the loader alone does the viewer's work.
+struct ViewerLoadOptions {
+    int64_t sizeLimit = 0;
+    mv::CsvOptions csv;
+    mv::DecodeOptions decode;
+};
+
+ViewerLoadOptions viewerLoadOptions(const Host& host) {
+    wchar_t module[MAX_PATH] = {};
+    GetModuleFileNameW(host.plugin, module, MAX_PATH);
+    std::wstring ini(module);
+    const size_t dot = ini.find_last_of(L'.');
+    const size_t slash = ini.find_last_of(L"\\/");
+    if (dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash)) {
+        ini.erase(dot);
+    }
+    ini += L".ini";
+    const std::wstring hostIni =
+        host.options.ini.empty() ? moduleFolder() + L"mvhost.ini" : fullPath(host.options.ini);
+    mv::setPluginIniPath(reinterpret_cast<const char16_t*>(ini.c_str()));
+    mv::setHostIniPath(reinterpret_cast<const char16_t*>(hostIni.c_str()));
+    const mv::SettingsReadScope settings;
+    ViewerLoadOptions options;
+    options.sizeLimit = mv::loadSizeLimit();
+    options.csv = mv::csvOptionsFromSettings(
+        mv::configuredDelimiter(),
+        static_cast<uint32_t>(mv::getSetting(mv::setting::SkipComments)));
+    options.decode = mv::decodeOptionsFromSettings(u"", false);
+    return options;
+}
+
+// The viewer against the CSV loader alone with the viewer's options, alternating so that both
+// see the same cache.
 int runBench(Host& host, const std::wstring& file) {
     const std::u16string path(reinterpret_cast<const char16_t*>(file.c_str()));
+    const ViewerLoadOptions options = viewerLoadOptions(host);
     double bestListLoad = 1e30;
     double bestViewer = 1e30;
     double bestLoader = 1e30;
@@ -773,8 +809,8 @@ int runBench(Host& host, const std::wstring& file) {
     for (int run = 0; run < host.options.benchRuns; ++run) {
         std::u16string error;
         const LARGE_INTEGER loaderStart = nowTicks();
-        auto model = mv::loadCsvDocument(path, mv::loadSizeLimit(), mv::CsvOptions{},
-                                         mv::DecodeOptions{}, error);
+        auto model =
+            mv::loadCsvDocument(path, options.sizeLimit, options.csv, options.decode, error);
         // Up to the loaded model, as the viewer's figure runs up to its painted grid: neither
         // counts freeing the document.
         bestLoader = std::min(bestLoader, elapsedMs(loaderStart));
