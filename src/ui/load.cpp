@@ -20,6 +20,7 @@
 #include "ui/document.h"
 #include "ui/filter_row.h"
 #include "ui/fonts.h"
+#include "ui/gdi.h"
 #include "ui/layout.h"
 #include "ui/message_box.h"
 #include "ui/save_changes.h"
@@ -143,6 +144,23 @@ void installDocument(ViewerState& state, detail::LoadedDoc& doc) {
     layoutViewer(state);
 }
 
+// Under Wine the list view works out its item metrics and scroll bars at its first paint with
+// items, drawing each scroll bar as it changes (and each drawing asks the server several times
+// about the display). A print of the grid into a DC that clips everything, while the viewer's
+// redrawing is still off, does that unseen, so the first paint draws each scroll bar once.
+void settleGridMetrics(const ViewerState& state) {
+    if (!isWindow(state.grid) || (GetWindowLongPtrW(state.grid, GWL_STYLE) & WS_VISIBLE) == 0) {
+        return;
+    }
+    const MemoryDC dc(nullptr);
+    const GdiObject<HRGN> nothing(CreateRectRgn(0, 0, 0, 0));
+    if (!dc || !nothing) {
+        return;
+    }
+    SelectClipRgn(dc.get(), nothing.get());
+    state.askGrid(WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.get()), PRF_CLIENT);
+}
+
 } // namespace
 
 std::unique_ptr<RowView> newRowView(const ITableModel* model, bool headerRow) {
@@ -208,6 +226,7 @@ void completeLoad(ViewerState& state) {
     try {
         prepareViews(state);
         installDocument(state, *doc);
+        settleGridMetrics(state);
     } catch (...) {
         // A failure while building the view (memory, or a fault in a model) is a failed load:
         // the sentence, then the viewer closes, as for any other load error.
