@@ -206,11 +206,19 @@ void startLoad(ViewerState& state) {
     if (!state.loaderThread.start(std::move(task))) {
         failLoadStart(state);
     }
-    prepareViews(state);
+}
+
+void prepareWhileLoading(ViewerState& state) {
+    if (!state.loaded) {
+        prepareViews(state);
+    }
 }
 
 void completeLoad(ViewerState& state) {
     state.loaderThread.join();
+    // A tick still due has nothing left to do, and inside the error box's loop it would make
+    // the hidden views of a viewer about to close.
+    KillTimer(state.hwnd, TIMER_START_LOAD);
     std::shared_ptr<detail::LoadedDoc> doc = std::move(state.pendingDoc);
     state.pendingDoc.reset();
     if (!doc || state.loaded) {

@@ -14,8 +14,12 @@ class RowView;
 // sort start empty.
 std::unique_ptr<RowView> newRowView(const ITableModel* model, bool headerRow);
 
-// From the first TIMER_START_LOAD tick: takes the settings snapshot and starts the loader.
+// On WM_APP_START_LOAD (or the TIMER_START_LOAD tick when that could not be posted): takes the
+// settings snapshot, names the file in the loading label and starts the loader.
 void startLoad(ViewerState& state);
+// On the TIMER_START_LOAD tick while the loader runs: sets up the views that stay hidden until
+// the load completes.
+void prepareWhileLoading(ViewerState& state);
 // On WM_APP_LOADED: joins the loader and installs the document, or shows the error and closes.
 void completeLoad(ViewerState& state);
 // Re-reads the file with the current encoding, delimiter and comment choice; true when the new

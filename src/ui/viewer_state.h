@@ -42,9 +42,10 @@ constexpr int ID_CELL_EDITOR = 4000;
 // Menu commands start here; the command handler takes every ID at or above it.
 constexpr int ID_MENU_FIRST = 5000;
 
-// Private messages of the viewer window; both carry no parameters.
+// Private messages of the viewer window; none carries parameters.
 constexpr UINT WM_APP_FOCUS = WM_APP + 101;
 constexpr UINT WM_APP_LOADED = WM_APP + 102;
+constexpr UINT WM_APP_START_LOAD = WM_APP + 103; // the first load, once ListLoadW has returned
 
 // Timers of the viewer window.
 constexpr UINT_PTR TIMER_START_LOAD = 1;

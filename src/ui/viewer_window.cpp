@@ -308,7 +308,8 @@ LRESULT onNotify(ViewerState& state, NMHDR* header, bool& handled) {
 void onTimer(ViewerState& state, UINT_PTR id) {
     if (id == TIMER_START_LOAD) {
         KillTimer(state.hwnd, TIMER_START_LOAD);
-        startLoad(state);
+        startLoad(state); // when the message that starts it could not be posted
+        prepareWhileLoading(state);
     } else if (id == TIMER_COLUMNS) {
         appendDueColumns(state);
     } else if (id == TIMER_FILTER) {
@@ -473,6 +474,9 @@ LRESULT dispatchViewerMessage(ViewerState& state, UINT message, WPARAM wParam, L
         return 0;
     case WM_APP_FOCUS:
         onFocusRequest(state);
+        return 0;
+    case WM_APP_START_LOAD:
+        startLoad(state);
         return 0;
     case WM_APP_LOADED:
         completeLoad(state);
@@ -682,6 +686,11 @@ HWND createViewer(HWND parent, std::u16string_view path, int showFlags) {
     finishCreation(state);
     ShowWindow(window, SW_SHOW);
     state.keysBlockedUntil = GetTickCount64() + 500;
+    // The load starts with the first message the host's loop takes after ListLoadW returns: a
+    // posted message comes before any timer, and a 1 ms timer fires after 10 ms or more (the
+    // system's minimum, and Wine's). The timer's tick, after the label has painted, sets up the
+    // hidden views while the loader runs.
+    PostMessageW(window, WM_APP_START_LOAD, 0, 0);
     SetTimer(window, TIMER_START_LOAD, 1, nullptr);
     return window;
 }
