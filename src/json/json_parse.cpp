@@ -107,9 +107,12 @@ private:
     const char16_t* parseElementsSliced(const char16_t* p, const char16_t* comma, uint32_t array,
                                         int32_t depth, uint32_t& count);
     void makeRoom(const char16_t* p);
-    bool indexedContainer(uint32_t open, int32_t parent, uint32_t keyStart, int32_t depth,
-                          uint32_t& next);
-    bool indexedScalar(uint32_t start, JsonKind& kind, uint32_t& tokenEnd, uint32_t& next);
+    // A mark no text has: the indexed parse failed.
+    static constexpr uint32_t failedMark = ~uint32_t(0);
+    uint32_t indexedContainer(uint32_t open, int32_t parent, uint32_t keyStart, int32_t depth);
+    template <typename Next>
+    bool indexedScalar(uint32_t start, JsonKind& kind, uint32_t& tokenEnd, uint32_t& after,
+                       Next& next);
     // The next offset of the index, or the text's length once it is used up (or refused).
     uint32_t nextMark() {
         if (mark_ == markEnd_)
@@ -696,33 +699,34 @@ void JsonParser::refillMarks() {
     markEnd_ = mark_ + count;
 }
 
-// At a scalar's first unit, a mark: its kind and end, and the mark after it; false when it is
-// no token, or when the text goes on right after it.
+// At a scalar's first unit, a mark: its kind and end, and the mark after it (`next` gives the
+// marks); false when it is no token, or when the text goes on right after it.
+template <typename Next>
 inline bool JsonParser::indexedScalar(uint32_t start, JsonKind& kind, uint32_t& tokenEnd,
-                                      uint32_t& next) {
+                                      uint32_t& after, Next& next) {
     const char16_t* const text = text_;
     if (text[start] == u'"') {
         // Inside a string only the closing quote is marked.
-        const uint32_t close = nextMark();
+        const uint32_t close = next();
         if (close >= textLength_)
             return false;
         kind = JsonKind::String;
         tokenEnd = close + 1;
-        next = nextMark();
+        after = next();
         return true;
     }
     const char16_t* const end = lexScalar(text + start, end_, kind);
     if (end == nullptr)
         return false;
     tokenEnd = uint32_t(end - text);
-    next = nextMark();
-    return tokenEnd == next || tokenEnd >= textLength_ || isBlank(text[tokenEnd]);
+    after = next();
+    return tokenEnd == after || tokenEnd >= textLength_ || isBlank(text[tokenEnd]);
 }
 
 // At the opening bracket `open` of a container at `depth`: appends its node and those of its
-// contents, with `next` the mark after its closer; false when the text is not JSON there.
-bool JsonParser::indexedContainer(uint32_t open, int32_t parent, uint32_t keyStart, int32_t depth,
-                                  uint32_t& next) {
+// contents and returns the mark after its closer, or failedMark when the text is not JSON there.
+uint32_t JsonParser::indexedContainer(uint32_t open, int32_t parent, uint32_t keyStart,
+                                      int32_t depth) {
     const char16_t* const text = text_;
     const uint32_t length = textLength_;
     const bool isObject = text[open] == u'{';
@@ -733,10 +737,21 @@ bool JsonParser::indexedContainer(uint32_t open, int32_t parent, uint32_t keySta
     JsonNode* base = base_;
     uint32_t used = used_;
     uint32_t limit = limit_;
+    // The index's cursor lives in locals too, for the same reason as the table's fill state.
+    const uint32_t* mark = mark_;
+    const uint32_t* markEnd = markEnd_;
+    const auto next = [&]() {
+        if (mark == markEnd) {
+            refillMarks();
+            mark = mark_;
+            markEnd = markEnd_;
+        }
+        return *mark++;
+    };
     const uint32_t index = used++;
     base[index].openContainer(isObject, keyStart, open, parent);
     uint32_t count = 0;
-    uint32_t tok = nextMark();
+    uint32_t tok = next();
     if (tok >= length)
         goto fail;
     if (text[tok] != closer) {
@@ -745,28 +760,32 @@ bool JsonParser::indexedContainer(uint32_t open, int32_t parent, uint32_t keySta
             if (isObject) {
                 if (tok >= length || text[tok] != u'"')
                     goto fail;
-                if (nextMark() >= length) // the key's closing quote
+                if (next() >= length) // the key's closing quote
                     goto fail;
                 childKeyStart = tok;
-                tok = nextMark();
+                tok = next();
                 if (tok >= length || text[tok] != u':')
                     goto fail;
-                tok = nextMark();
+                tok = next();
             }
             if (tok >= length || childDepth > maxJsonDepth)
                 goto fail;
             if (text[tok] == u'{' || text[tok] == u'[') {
                 used_ = used;
-                if (!indexedContainer(tok, int32_t(index), childKeyStart, childDepth, tok))
-                    return false;
+                mark_ = mark;
+                tok = indexedContainer(tok, int32_t(index), childKeyStart, childDepth);
+                if (tok == failedMark)
+                    return failedMark;
                 base = base_;
                 used = used_;
                 limit = limit_;
+                mark = mark_;
+                markEnd = markEnd_;
             } else {
                 const uint32_t start = tok;
                 JsonKind kind;
                 uint32_t tokenEnd;
-                if (!indexedScalar(start, kind, tokenEnd, tok))
+                if (!indexedScalar(start, kind, tokenEnd, tok, next))
                     goto fail;
                 if (used == limit) {
                     used_ = used;
@@ -781,7 +800,7 @@ bool JsonParser::indexedContainer(uint32_t open, int32_t parent, uint32_t keySta
             if (tok >= length)
                 goto fail;
             if (text[tok] == u',') {
-                tok = nextMark();
+                tok = next();
                 if (tok < length && text[tok] == closer)
                     break;
                 continue;
@@ -793,11 +812,13 @@ bool JsonParser::indexedContainer(uint32_t open, int32_t parent, uint32_t keySta
     }
     base[index].closeContainer(count, tok + 1 - open);
     used_ = used;
-    next = nextMark();
-    return true;
+    tok = next();
+    mark_ = mark;
+    return tok;
 fail:
     used_ = used;
-    return false;
+    mark_ = mark;
+    return failedMark;
 }
 
 int32_t JsonParser::parseIndexed(JsonIndexFill fill) {
@@ -819,12 +840,14 @@ int32_t JsonParser::parseIndexed(JsonIndexFill fill) {
     const auto index = int32_t(used_);
     uint32_t after = 0;
     if (text_[first] == u'{' || text_[first] == u'[') {
-        if (!indexedContainer(first, -1, 0, 0, after))
+        after = indexedContainer(first, -1, 0, 0);
+        if (after == failedMark)
             return -1;
     } else {
         JsonKind kind;
         uint32_t tokenEnd;
-        if (!indexedScalar(first, kind, tokenEnd, after))
+        const auto next = [this]() { return nextMark(); };
+        if (!indexedScalar(first, kind, tokenEnd, after, next))
             return -1;
         if (used_ == limit_)
             makeRoom(text_ + first);
