@@ -6,6 +6,7 @@
 #include "table/tree_table_view.h"
 #include "ui/columns.h"
 #include "ui/grid.h"
+#include "ui/module.h"
 #include "ui/status_bar.h"
 #include "ui/viewer_state.h"
 #include "ui/wide.h"
@@ -124,11 +125,10 @@ void beginCellEdit(ViewerState& state, int32_t visibleRow, int32_t gridColumn) {
     const std::u16string text = state.rowView->visibleCellText(visibleRow, modelColumn);
     state.editRow = visibleRow;
     state.editColumn = modelColumn;
-    HWND editor =
-        CreateWindowExW(0, L"Edit", wide(text), WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL,
-                        cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top,
-                        state.grid, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_CELL_EDITOR)),
-                        GetModuleHandleW(nullptr), nullptr);
+    HWND editor = CreateWindowExW(
+        0, L"Edit", wide(text), WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, cell.left,
+        cell.top, cell.right - cell.left, cell.bottom - cell.top, state.grid,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_CELL_EDITOR)), ownModule(), nullptr);
     if (editor == nullptr) {
         return;
     }

@@ -5,6 +5,7 @@
 
 #include "ui/dpi.h"
 #include "ui/gdi.h"
+#include "ui/module.h"
 #include "ui/viewer_state.h"
 #include "ui/wide.h"
 
@@ -50,7 +51,7 @@ LRESULT CALLBACK helpProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             HWND edit = CreateWindowExW(
                 0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY, 0,
                 0, 10, 10, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(HelpEditId)),
-                GetModuleHandleW(nullptr), nullptr);
+                ownModule(), nullptr);
             if (HelpWindowState* state = helpState(window)) {
                 state->font.reset(CreateFontW(
                     fontHeightPx(HelpFontPoints, windowDpi(window)), 0, 0, 0, FW_NORMAL, FALSE,
@@ -85,7 +86,7 @@ LRESULT CALLBACK helpProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 bool registerHelpClass() {
-    HINSTANCE module = GetModuleHandleW(nullptr);
+    HINSTANCE module = ownModule();
     WNDCLASSW existing{};
     if (GetClassInfoW(module, HelpClass, &existing)) {
         return true;
@@ -181,7 +182,7 @@ void showHelp(ViewerState& state) {
     // Made hidden at a provisional size, then sized from its text and shown.
     HWND help = CreateWindowExW(WS_EX_DLGMODALFRAME, HelpClass, wide(title),
                                 WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0, scalePx(520, state.dpi),
-                                scalePx(480, state.dpi), owner, nullptr, GetModuleHandleW(nullptr),
+                                scalePx(480, state.dpi), owner, nullptr, ownModule(),
                                 const_cast<wchar_t*>(wide(text)));
     if (help != nullptr) {
         const RECT placed = helpWindowRect(help, owner, text);
@@ -208,6 +209,10 @@ void showHelp(ViewerState& state) {
         EnableWindow(owner, TRUE);
         SetForegroundWindow(owner);
     }
+}
+
+void unregisterHelpClass() {
+    UnregisterClassW(HelpClass, ownModule());
 }
 
 } // namespace mv

@@ -4,6 +4,7 @@
 
 #include "doc/source_caret.h"
 #include "ui/gdi.h"
+#include "ui/module.h"
 #include "ui/source_view_paint.h"
 
 #include <windowsx.h>
@@ -572,7 +573,7 @@ SourceViewState* sourceViewFromWindow(HWND window) {
 }
 
 HWND createSourceView(HWND parent, int controlId) {
-    HINSTANCE instance = GetModuleHandleW(nullptr);
+    HINSTANCE instance = ownModule();
     if (!registerSourceViewClass(instance)) {
         return nullptr;
     }
@@ -580,6 +581,10 @@ HWND createSourceView(HWND parent, int controlId) {
     return CreateWindowExW(
         0, kSourceViewClass, L"", WS_CHILD | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP, 0, 0, 100, 100,
         parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), instance, &creation);
+}
+
+void unregisterSourceViewClass() {
+    UnregisterClassW(kSourceViewClass, ownModule());
 }
 
 void setSourceViewHook(HWND window, SourceViewHook hook, void* owner) {

@@ -67,6 +67,8 @@ SourceViewState* sourceViewFromWindow(HWND window);
 // Registers the class when needed and creates the control hidden, 100 by 100; null when it
 // cannot be created.
 HWND createSourceView(HWND parent, int controlId);
+// Takes the control's class back, as the plug-in is unloaded.
+void unregisterSourceViewClass();
 // Sets the owner's hook (null for none), which sees every message from the next one on.
 void setSourceViewHook(HWND view, SourceViewHook hook, void* owner);
 

@@ -6,6 +6,7 @@
 #include "ui/dpi.h"
 #include "ui/gdi.h"
 #include "ui/layout.h"
+#include "ui/module.h"
 #include "ui/source_tab.h"
 #include "ui/viewer_state.h"
 
@@ -128,8 +129,7 @@ void prepareTabStrip(ViewerState& state) {
     state.tabStrip = CreateWindowExW(
         0, WC_TABCONTROLW, L"",
         WS_CHILD | WS_TABSTOP | TCS_FOCUSNEVER | TCS_OWNERDRAWFIXED | TCS_FIXEDWIDTH, 0, 0, 100, 24,
-        state.hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_TABS)),
-        GetModuleHandleW(nullptr), nullptr);
+        state.hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_TABS)), ownModule(), nullptr);
     if (!isWindow(state.tabStrip)) {
         state.tabStrip = nullptr;
         return;

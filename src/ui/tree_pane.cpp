@@ -12,6 +12,7 @@
 #include "ui/cell_editor.h"
 #include "ui/fonts.h"
 #include "ui/layout.h"
+#include "ui/module.h"
 #include "ui/outline_view.h"
 #include "ui/record_tables.h"
 #include "ui/status_bar.h"
@@ -281,7 +282,7 @@ void createTreePane(ViewerState& state) {
         0, WC_TREEVIEWW, L"",
         WS_CHILD | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS,
         0, 0, 100, 100, state.hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_TREE)),
-        GetModuleHandleW(nullptr), nullptr);
+        ownModule(), nullptr);
     if (!isWindow(state.treePane)) {
         state.treePane = nullptr;
     }

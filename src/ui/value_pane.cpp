@@ -5,6 +5,7 @@
 #include "table/row_view.h"
 #include "ui/cell_text.h"
 #include "ui/layout.h"
+#include "ui/module.h"
 #include "ui/viewer_state.h"
 #include "ui/wide.h"
 
@@ -64,8 +65,8 @@ void createValuePane(ViewerState& state) {
     }
     state.valuePane = CreateWindowExW(
         0, L"Edit", L"", WS_CHILD | WS_VSCROLL | ES_MULTILINE | ES_READONLY, 0, 0, 100, 60,
-        state.hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_VALUE_PANE)),
-        GetModuleHandleW(nullptr), nullptr);
+        state.hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_VALUE_PANE)), ownModule(),
+        nullptr);
     if (!isWindow(state.valuePane)) {
         state.valuePane = nullptr;
     }

@@ -16,15 +16,18 @@
 #include "ui/filter_row.h"
 #include "ui/fonts.h"
 #include "ui/grid.h"
+#include "ui/help_window.h"
 #include "ui/keys.h"
 #include "ui/layout.h"
 #include "ui/links.h"
 #include "ui/lister_keys.h"
 #include "ui/load.h"
+#include "ui/module.h"
 #include "ui/outline_keys.h"
 #include "ui/outline_mouse.h"
 #include "ui/part_menu.h"
 #include "ui/save_changes.h"
+#include "ui/source_view.h"
 #include "ui/status_bar.h"
 #include "ui/tab_strip.h"
 #include "ui/theme.h"
@@ -41,10 +44,6 @@ namespace mv {
 namespace {
 
 const wchar_t* const ViewerClass = L"MirovelViewer";
-
-HINSTANCE mainModule() {
-    return GetModuleHandleW(nullptr);
-}
 
 bool readFlag(const setting::Int& key) {
     return getSetting(key) != 0;
@@ -88,13 +87,13 @@ LRESULT CALLBACK viewerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 bool registerViewerClass() {
     WNDCLASSEXW existing{};
     existing.cbSize = sizeof(existing);
-    if (GetClassInfoExW(mainModule(), ViewerClass, &existing)) {
+    if (GetClassInfoExW(ownModule(), ViewerClass, &existing)) {
         return true;
     }
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(windowClass);
     windowClass.lpfnWndProc = viewerProc;
-    windowClass.hInstance = mainModule();
+    windowClass.hInstance = ownModule();
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.lpszClassName = ViewerClass;
     return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
@@ -104,7 +103,7 @@ HWND createChild(ViewerState& state, DWORD exStyle, const wchar_t* className, co
                  DWORD style, int id, int width, int height) {
     return CreateWindowExW(exStyle, className, text, WS_CHILD | style, 0, 0, width, height,
                            state.hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                           mainModule(), nullptr);
+                           ownModule(), nullptr);
 }
 
 LRESULT CALLBACK gridWrapProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -674,7 +673,7 @@ HWND createViewer(HWND parent, std::u16string_view path, int showFlags) {
     HWND window =
         CreateWindowExW(WS_EX_CONTROLPARENT | WS_EX_NOPARENTNOTIFY, ViewerClass, L"mirovel",
                         WS_CHILD | WS_CLIPCHILDREN, 0, 0, client.right - client.left,
-                        client.bottom - client.top, parent, nullptr, mainModule(), nullptr);
+                        client.bottom - client.top, parent, nullptr, ownModule(), nullptr);
     if (window == nullptr) {
         return nullptr;
     }
@@ -693,6 +692,12 @@ HWND createViewer(HWND parent, std::u16string_view path, int showFlags) {
     PostMessageW(window, WM_APP_START_LOAD, 0, 0);
     SetTimer(window, TIMER_START_LOAD, 1, nullptr);
     return window;
+}
+
+void unregisterWindowClasses() {
+    UnregisterClassW(ViewerClass, ownModule());
+    unregisterSourceViewClass();
+    unregisterHelpClass();
 }
 
 } // namespace mv

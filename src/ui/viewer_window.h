@@ -17,4 +17,10 @@ constexpr int LISTER_FORCE_SHOW = 0x10;
 // when the window cannot be created.
 HWND createViewer(HWND parent, std::u16string_view path, int showFlags);
 
+// Takes back the window classes of the viewer, its Source view and its help window, which
+// belong to the plug-in's module: a host that unloads the plug-in and loads it again registers
+// them anew with the procedures of the new load. Fails harmlessly for a class that still has
+// windows.
+void unregisterWindowClasses();
+
 } // namespace mv

@@ -205,3 +205,41 @@ TEST_F(PluginTest, NullParamsStillSetThePluginIni) {
     EXPECT_EQ(fileContents(iniPath).size(), 5257u);
     EXPECT_STREQ(detect(1024).c_str(), LongDetect);
 }
+
+// The viewer's classes belong to the plug-in, not to the host's program: unloaded, the plug-in
+// takes them along, and loaded again it registers them with the procedures of the new load (a
+// class left behind would send the next viewer's messages into the unloaded code).
+TEST_F(PluginTest, WindowClassesGoWithThePluginAndComeBackWithIt) {
+    using ListLoadW = HWND(WINAPI*)(HWND, const wchar_t*, int);
+    using ListCloseWindow = void(WINAPI*)(HWND);
+    const std::u16string csv = dir.file(u"small.csv");
+    ASSERT_TRUE(mv::test::writeBytes(csv, "a,b\r\n1,2\r\n"));
+    HWND parent = CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300,
+                                  nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(parent, nullptr);
+    for (int load = 0; load < 2; ++load) {
+        const auto listLoad = reinterpret_cast<ListLoadW>(
+            reinterpret_cast<void*>(GetProcAddress(module, "ListLoadW")));
+        const auto listClose = reinterpret_cast<ListCloseWindow>(
+            reinterpret_cast<void*>(GetProcAddress(module, "ListCloseWindow")));
+        ASSERT_NE(listLoad, nullptr);
+        ASSERT_NE(listClose, nullptr);
+        HWND viewer = listLoad(parent, wide(csv).c_str(), 0);
+        ASSERT_NE(viewer, nullptr) << "load " << load;
+        EXPECT_EQ(reinterpret_cast<HMODULE>(GetWindowLongPtrW(viewer, GWLP_HINSTANCE)), module);
+        listClose(viewer);
+        const HMODULE unloaded = module;
+        FreeLibrary(module);
+        module = nullptr;
+        for (const wchar_t* name : {L"MirovelViewer", L"MirovelSourceView", L"MirovelHelpDialog"}) {
+            WNDCLASSEXW info{};
+            info.cbSize = sizeof info;
+            EXPECT_FALSE(GetClassInfoExW(unloaded, name, &info)) << "load " << load;
+            EXPECT_FALSE(GetClassInfoExW(GetModuleHandleW(nullptr), name, &info))
+                << "load " << load;
+        }
+        module = LoadLibraryW(wide(pluginPath).c_str());
+        ASSERT_NE(module, nullptr);
+    }
+    DestroyWindow(parent);
+}
