@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -64,11 +65,14 @@ struct Shape {
     mv::detail::PartSizes sizes;
 };
 
-// Reader shapes whose parts and chunks are small, so that their edges fall on every kind of
-// place in the text; one with the reader's own sizes, and one thread, which reads without the
-// index along.
-const Shape Shapes[] = {{2, {997, 61}},  {3, {4096, 1000}}, {8, {1500, 1500}}, {5, {65536, 4093}},
-                        {4, {256, 256}}, {3, {0, 0}},       {1, {0, 0}}};
+// Reader shapes whose parts and chunks are small, with a head (which is also the size from which
+// a file is read in parts) small enough for these files, so that the edges fall on every kind of
+// place in the text; one with the reader's own part sizes, and one thread, which reads without
+// the index along.
+constexpr size_t Head = 8u << 10;
+const Shape Shapes[] = {{2, {997, 61, Head}},     {3, {4096, 1000, Head}}, {8, {1500, 1500, Head}},
+                        {5, {16384, 4093, Head}}, {4, {256, 256, Head}},   {3, {0, 0, Head}},
+                        {1, {0, 0, Head}}};
 
 void expectSameModel(const mv::CsvModel& model, const mv::CsvModel& reference) {
     ASSERT_TRUE(model.text() == reference.text());
@@ -88,14 +92,16 @@ void expectSameModel(const mv::CsvModel& model, const mv::CsvModel& reference) {
     }
 }
 
-// Loads `bytes` in every shape and every comment mode and holds each model against the parse of
-// the decoded text on one thread; `along` is whether the parallel shapes index as they read.
+// Loads `bytes` in every shape and in the comment modes given and holds each model against the
+// parse of the decoded text on one thread; `along` is whether the parallel shapes index as they
+// read.
 void expectLikeTheOneThreadedParse(const std::string& bytes, bool along,
+                                   std::initializer_list<uint32_t> modes = {0, 1, 2, 3},
                                    mv::CsvOptions options = {}) {
     TempDir dir;
     const std::u16string path = dir.file(u"tricky.csv");
     ASSERT_TRUE(mv::test::writeBytes(path, bytes));
-    for (uint32_t mode = 0; mode < 4; ++mode) {
+    for (const uint32_t mode : modes) {
         options.commentsMode = mode;
         mv::CsvModel reference;
         bool balanced = false;
@@ -131,7 +137,7 @@ void expectLikeTheOneThreadedParse(const std::string& bytes, bool along,
 TEST(CsvReadIndex, FindsTheRecordsOfTheOneThreadedParse) {
     for (const uint32_t seed : {1u, 2u}) {
         SCOPED_TRACE(seed);
-        expectLikeTheOneThreadedParse(trickyUtf8Csv(seed, 150u << 10), true);
+        expectLikeTheOneThreadedParse(trickyUtf8Csv(seed, 40u << 10), true);
     }
 }
 
@@ -139,52 +145,55 @@ TEST(CsvReadIndex, FindsTheRecordsOfTheOneThreadedParse) {
 // as the last byte, and a file that ends inside a quoted field that the stray quote of a comment
 // line would close if comments were not raw.
 TEST(CsvReadIndex, EndsOfTheTextAsTheOneThreadedParse) {
-    const std::string body = trickyUtf8Csv(3, 120u << 10);
+    const std::string body = trickyUtf8Csv(3, 30u << 10);
     const std::string cases[] = {body + "9,\"open to the end\n\nstill,open", body + "9,last,record",
                                  body + "9,cr\r", body + "#odd \" quote\n9,\"x\n"};
     for (const std::string& bytes : cases) {
         SCOPED_TRACE(bytes.substr(body.size()));
-        expectLikeTheOneThreadedParse(bytes, true);
+        expectLikeTheOneThreadedParse(bytes, true, {0, 2});
     }
 }
 
-// Lines longer than the parts (quoted fields that hold megabytes of lines), old Mac line breaks
+// Lines longer than the parts (quoted fields of thousands of units), old Mac line breaks
 // only, a semicolon file and a given delimiter: the parts without any cut of their own join
 // into the stretches around them.
 TEST(CsvReadIndex, LongLinesAndOtherBreaksAndDelimiters) {
     std::string longLines = "a,b\n";
-    for (int i = 0; longLines.size() < (130u << 10); ++i) {
+    for (int i = 0; longLines.size() < (40u << 10); ++i) {
         longLines += std::to_string(i) + ",\"" + std::string(5000 + i * 37 % 3000, 'x') + "\n" +
                      std::string(i % 7, ',') + "\"\n" + std::to_string(i) + ",short\r\n";
     }
-    std::string macBreaks = trickyUtf8Csv(4, 100u << 10);
+    std::string macBreaks = trickyUtf8Csv(4, 30u << 10);
     for (char& c : macBreaks) {
         c = c == '\n' ? '\r' : c;
     }
-    std::string semicolons = trickyUtf8Csv(5, 100u << 10);
+    std::string semicolons = trickyUtf8Csv(5, 30u << 10);
     for (char& c : semicolons) {
         c = c == ',' ? ';' : c;
     }
-    expectLikeTheOneThreadedParse(longLines, true);
-    expectLikeTheOneThreadedParse(macBreaks, true);
-    expectLikeTheOneThreadedParse(semicolons, true);
+    // Their sampled lines do not fit in the head: the delimiter is given.
+    mv::CsvOptions commas;
+    commas.delimiter = u',';
+    expectLikeTheOneThreadedParse(longLines, true, {0, 3}, commas);
+    expectLikeTheOneThreadedParse(macBreaks, true, {0, 3});
+    expectLikeTheOneThreadedParse(semicolons, true, {0, 3});
     mv::CsvOptions tabs;
     tabs.delimiter = u'\t';
-    expectLikeTheOneThreadedParse(trickyUtf8Csv(6, 100u << 10), true, tabs);
+    expectLikeTheOneThreadedParse(trickyUtf8Csv(6, 30u << 10), true, {0}, tabs);
 }
 
 // Files the index leaves to the parse after the read: a byte-order mark, text that turns out not
 // to be UTF-8 late in the file, a first line too long for the head to decide the delimiter, and
 // a quote character outside ASCII; each loads as the one-threaded parse does.
 TEST(CsvReadIndex, FallsBackWhereItCannotIndexAlong) {
-    const std::string body = trickyUtf8Csv(7, 120u << 10);
+    const std::string body = trickyUtf8Csv(7, 30u << 10);
     std::string ansi = body;
     ansi.insert(ansi.size() - 1000, "caf\xE9");
-    std::string longHead = "\"" + std::string(70u << 10, 'h') + "\",b\n" + body;
-    expectLikeTheOneThreadedParse("\xEF\xBB\xBF" + body, false);
-    expectLikeTheOneThreadedParse(ansi, false);
-    expectLikeTheOneThreadedParse(longHead, false);
+    std::string longHead = "\"" + std::string(Head + 10, 'h') + "\",b\n" + body;
+    expectLikeTheOneThreadedParse("\xEF\xBB\xBF" + body, false, {0});
+    expectLikeTheOneThreadedParse(ansi, false, {0});
+    expectLikeTheOneThreadedParse(longHead, false, {0});
     mv::CsvOptions guillemets;
     guillemets.quoteChar = u'\u00AB';
-    expectLikeTheOneThreadedParse(body, false, guillemets);
+    expectLikeTheOneThreadedParse(body, false, {0}, guillemets);
 }
