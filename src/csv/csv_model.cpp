@@ -4,12 +4,42 @@
 
 #include "csv/csv_dialect.h"
 #include "csv/csv_simd.h"
+#include "platform/slices.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace mv {
 
 namespace {
+
+// Tables of a long file go to slices from this many entries on.
+constexpr size_t SlicedEntries = size_t(1) << 18;
+constexpr size_t PageBytes = 4096;
+
+// Sizes `values` to `count` entries (their values unspecified) with their fresh pages faulted in
+// on several threads first: the system takes faults one at a time per thread, and for a long
+// table they cost more than writing it.
+void sizeFaultedIn(std::vector<int32_t>& values, size_t count) {
+    values.clear();
+    values.reserve(count);
+    const int32_t slices = detail::sliceCount(count, SlicedEntries);
+    if (slices > 1) {
+        // Storage the vector has reserved but not yet filled: its bytes mean nothing until
+        // resize writes over them.
+        auto* bytes = reinterpret_cast<unsigned char*>(values.data());
+        const size_t total = count * sizeof(int32_t);
+        detail::runSlices(slices, [&](int32_t slice) {
+            const size_t share = total / static_cast<size_t>(slices);
+            const size_t from = share * static_cast<size_t>(slice);
+            const size_t to = slice + 1 == slices ? total : from + share;
+            for (size_t at = from; at < to; at += PageBytes) {
+                bytes[at] = 0;
+            }
+        });
+    }
+    values.resize(count);
+}
 
 bool isBlank(char16_t c) {
     return c == u' ' || c == u'\t';
@@ -69,6 +99,7 @@ void CsvModel::clearForParse(std::u16string text, const CsvOptions& options) {
     columnMap_.clear();
     physicalColumnCount_ = 0;
     hiddenCommentCount_ = 0;
+    hiddenRecords_ = 0;
     modified_ = false;
     cache_ = FieldCache{};
 }
@@ -138,6 +169,7 @@ uint32_t CsvModel::markPreamble() {
 }
 
 void CsvModel::hideByCommentMode() {
+    hiddenRecords_ = 0;
     const uint32_t mode = options_.commentsMode;
     if (mode != 2 && mode != 3) {
         return;
@@ -151,6 +183,7 @@ void CsvModel::hideByCommentMode() {
             continue;
         }
         record.hidden = true;
+        ++hiddenRecords_;
         if (record.isComment) {
             ++hiddenCommentCount_;
         }
@@ -158,18 +191,25 @@ void CsvModel::hideByCommentMode() {
 }
 
 void CsvModel::countPhysicalColumns(uint32_t width) {
-    uint32_t columns = width;
-    for (const CsvRecord& record : records_) {
-        columns = std::max(columns, record.fieldCount);
-    }
+    const int32_t slices = detail::sliceCount(records_.size(), SlicedEntries);
+    std::vector<uint32_t> widest(static_cast<size_t>(slices), width);
+    detail::runSlices(slices, [&](int32_t slice) {
+        const size_t share = records_.size() / static_cast<size_t>(slices);
+        const size_t from = share * static_cast<size_t>(slice);
+        const size_t to = slice + 1 == slices ? records_.size() : from + share;
+        uint32_t columns = width;
+        for (size_t i = from; i < to; ++i) {
+            columns = std::max(columns, records_[i].fieldCount);
+        }
+        widest[static_cast<size_t>(slice)] = columns;
+    });
+    const uint32_t columns = *std::max_element(widest.begin(), widest.end());
     physicalColumnCount_ = static_cast<int32_t>(std::min<uint32_t>(columns, INT32_MAX));
 }
 
 void CsvModel::resetRowsAndColumns() {
-    rowOrder_.resize(records_.size());
-    for (size_t i = 0; i < records_.size(); ++i) {
-        rowOrder_[i] = static_cast<int32_t>(i);
-    }
+    sizeFaultedIn(rowOrder_, records_.size());
+    std::iota(rowOrder_.begin(), rowOrder_.end(), 0);
     deletedColumns_.assign(static_cast<size_t>(physicalColumnCount_), false);
     rebuildColumnMap();
     rebuildShownRows();
@@ -186,6 +226,12 @@ void CsvModel::rebuildColumnMap() {
 }
 
 void CsvModel::rebuildShownRows() {
+    if (hiddenRecords_ == 0) {
+        // Every row shows: no record needs to be looked at.
+        sizeFaultedIn(shownRows_, rowOrder_.size());
+        std::iota(shownRows_.begin(), shownRows_.end(), 0);
+        return;
+    }
     shownRows_.clear();
     shownRows_.reserve(rowOrder_.size());
     for (size_t i = 0; i < rowOrder_.size(); ++i) {

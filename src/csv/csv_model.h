@@ -187,6 +187,7 @@ private:
     std::vector<int32_t> columnMap_;
     int32_t physicalColumnCount_ = 0;
     int32_t hiddenCommentCount_ = 0;
+    size_t hiddenRecords_ = 0; // hidden by the comment mode, comments or not
     bool modified_ = false;
     mutable FieldCache cache_;
 };

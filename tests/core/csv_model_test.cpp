@@ -247,6 +247,51 @@ TEST(CsvModel, ParsesTheSameOnOneTwoAndManyThreads) {
     }
 }
 
+// The tables over a long file's records (its width, its row order and the rows it shows) are
+// made in slices: the same as on one thread, with the widest record in the last slice, with
+// comment lines hidden and shown, and after rows are inserted and deleted.
+TEST(CsvModel, TablesOfALongFileAreTheSameOnOneAndManyThreads) {
+    std::u16string text = u"# title\n\nid,name\n";
+    for (int i = 0; i < 700000; ++i) {
+        text += std::u16string(i % 100000 == 0 ? u"#note\n" : u"") + u"1,x\n";
+    }
+    text += u"1,2,3,4,5,6,7\n";
+    for (const uint32_t mode : {0u, 2u, 3u}) {
+        mv::CsvOptions options;
+        options.commentsMode = mode;
+        struct Tables {
+            int32_t rows, columns, physical, hidden;
+            std::vector<std::u16string> cells;
+        };
+        std::vector<Tables> seen;
+        for (const char* threads : {"1", static_cast<const char*>(nullptr)}) {
+            const mv::test::ThreadBudget budget(threads);
+            mv::CsvModel model;
+            ASSERT_TRUE(model.parse(text, options));
+            ASSERT_TRUE(model.insertRowBelow(5));
+            ASSERT_TRUE(model.deleteRow(model.rowCount() / 2));
+            Tables tables{model.rowCount(),
+                          model.columnCount(),
+                          model.physicalColumnCount(),
+                          model.hiddenCommentCount(),
+                          {}};
+            for (int32_t row = 0; row < model.rowCount(); row += 49999) {
+                tables.cells.push_back(model.cellText(row, 0) + u"|" + model.cellText(row, 1));
+            }
+            tables.cells.push_back(model.cellText(model.rowCount() - 1, 6));
+            seen.push_back(tables);
+        }
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(seen[0].rows, seen[1].rows);
+        EXPECT_EQ(seen[0].columns, seen[1].columns);
+        EXPECT_EQ(seen[0].physical, 7);
+        EXPECT_EQ(seen[1].physical, 7);
+        EXPECT_EQ(seen[0].hidden, seen[1].hidden);
+        EXPECT_EQ(seen[0].cells, seen[1].cells);
+        EXPECT_EQ(seen[1].cells.back(), u"7");
+    }
+}
+
 TEST(CsvModel, AppliesCommentModes) {
     const std::u16string report = u"Report 2024\n\nid;name;qty\n1;x;5\n";
     mv::CsvOptions options;
