@@ -40,11 +40,11 @@ constexpr uint32_t nodeBlock = 4096;
 
 // The parser over one text. The cursor is a pointer passed along and returned (null on
 // failure), and the node table's fill state lives in locals inside the loops: kept in members,
-// every store into a node (its uint8_t field may alias anything) would force them to be read
-// again. The table is a vector whose size runs ahead of the nodes really used: `used_` is the
-// count of parsed nodes, the rest up to `limit_` are default nodes waiting to be filled.
-// The recursion is one call per nesting level of containers; scalars are parsed in their
-// container's loop. A level costs one small frame, so 513 levels fit the loader thread.
+// every store into a node (whose fields the compiler cannot tell from them) would force them to
+// be read again. The table is a vector whose size runs ahead of the nodes really used: `used_` is
+// the count of parsed nodes, the rest up to `limit_` are default nodes waiting to be filled. The
+// recursion is one call per nesting level of containers; scalars are parsed in their container's
+// loop. A level costs one small frame, so 513 levels fit the loader thread.
 class JsonParser {
 public:
     JsonParser(const char16_t* text, uint32_t textLength, JsonNodeTable& nodes)
