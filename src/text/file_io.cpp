@@ -252,8 +252,9 @@ size_t pastContinuationBytes(const char* bytes, size_t at, size_t length) {
 // whichever thread takes it) reads its part of this round at its offset and counts the units it
 // will give, chunk by chunk, and decodes its part of the round before (read just before, so
 // likely still in the shared cache) into the place that the counts of that round give, chunk by
-// chunk, so that whoever works along reads each chunk while it is in the cache. Every round's threads end before the next starts, so the
-// places are known and nothing is shared but what a round wrote before.
+// chunk, so that whoever works along reads each chunk while it is in the cache. Every round's
+// threads end before the next starts, so the places are known and nothing is shared but what a
+// round wrote before.
 
 detail::PartsRead detail::readUtf8InParts(const platform::File& file, size_t size, unsigned threads,
                                           std::u16string& text, const DecodeAlong* along,
