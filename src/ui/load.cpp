@@ -134,6 +134,9 @@ void prepareViews(ViewerState& state) {
 
 // Moves the document into the viewer and builds what shows it.
 void installDocument(ViewerState& state, detail::LoadedDoc& doc) {
+    // The boxes are placed once, where the final layout puts them, not also where the columns
+    // first stand.
+    const FilterPlacementHold placement(state);
     takeDocumentOver(state, doc);
     state.loaded = true;
     buildDataView(state);
