@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The viewer under Wine: ListLoadW's return time against creating the same windows bare
 # (BENCH viewer.bare-controls, viewer.listload), the viewer's whole load of a large CSV against
-# the CSV loader alone in the same process (viewer.load-ratio), and wide files from ListLoadW
+# the CSV loader alone in the same process (viewer.load-ratio, with the loader followed by the
+# bare windows of the loaded grid as its peer), and wide files from ListLoadW
 # to the painted grid against a file of 3 rows and 2 columns (viewer.wide-file.ROWSxCOLUMNS; the
 # grid paints with the columns of its first two screens, the rest are appended after the paint).
 # BENCH_SIZE scales the 200 MB file; RUNS sets the repetitions (best of).

@@ -765,6 +765,95 @@ double bareControlsMs() {
     return ms;
 }
 
+// The bare viewer's window procedure for the loaded grid: every cell the list view asks for gets
+// the same short text, as cheap an answer as can be given.
+LRESULT CALLBACK bareGridViewerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NOTIFY) {
+        auto* info = reinterpret_cast<NMLVDISPINFOW*>(lParam);
+        if (info->hdr.code == LVN_GETDISPINFOW && (info->item.mask & LVIF_TEXT) != 0 &&
+            info->item.pszText != nullptr && info->item.cchTextMax > 8) {
+            wcscpy(info->item.pszText, L"4711.25");
+            return 0;
+        }
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// What the window system alone costs for showing a loaded table: the bare windows as above, then
+// the columns, the rows, a filter box per column, the grid shown and laid out under a status bar
+// of five parts, and one paint of the screen, with the parent answering each cell's text. The
+// viewer's load on top of its loader does all of this and more (its own drawing, widths, the
+// document's take-over), so the loader's time plus this is the floor of the viewer's.
+double bareLoadedGridMs(int32_t rows, int32_t columns) {
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.lpfnWndProc = bareGridViewerProc;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.lpszClassName = L"MirovelBareGridViewer";
+        RegisterClassExW(&windowClass);
+        registered = true;
+    }
+    const LARGE_INTEGER start = nowTicks();
+    RECT client{};
+    GetClientRect(g_host.window, &client);
+    HWND viewer =
+        CreateWindowExW(WS_EX_CONTROLPARENT | WS_EX_NOPARENTNOTIFY, L"MirovelBareGridViewer",
+                        L"mirovel", WS_CHILD | WS_CLIPCHILDREN, 0, 0, client.right, client.bottom,
+                        g_host.window, nullptr, nullptr, nullptr);
+    auto child = [viewer](const wchar_t* className, const wchar_t* text, DWORD style, int id,
+                          int height) {
+        return CreateWindowExW(0, className, text, WS_CHILD | style, 0, 0, 100, height, viewer,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+    };
+    HWND label = child(L"STATIC", L"Loading...", WS_VISIBLE | SS_CENTER | SS_CENTERIMAGE,
+                       LoadingLabelId, 100);
+    HWND grid = child(WC_LISTVIEWW, L"",
+                      WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_OWNERDATA, GridId, 100);
+    ListView_SetExtendedListViewStyle(grid, LVS_EX_DOUBLEBUFFER | LVS_EX_FULLROWSELECT |
+                                                LVS_EX_GRIDLINES);
+    HWND bar = CreateStatusWindowW(WS_CHILD | WS_VISIBLE, L"", viewer, StatusBarId);
+    ShowWindow(viewer, SW_SHOW);
+    SendMessageW(grid, WM_SETREDRAW, FALSE, 0);
+    for (int32_t c = 0; c < columns; ++c) {
+        wchar_t title[32];
+        swprintf(title, 32, L"column %d", c + 1);
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+        column.fmt = LVCFMT_LEFT;
+        column.cx = 110;
+        column.pszText = title;
+        SendMessageW(grid, LVM_INSERTCOLUMNW, static_cast<WPARAM>(c),
+                     reinterpret_cast<LPARAM>(&column));
+    }
+    SendMessageW(grid, LVM_SETITEMCOUNT, static_cast<WPARAM>(rows),
+                 LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+    const int barHeight = 22;
+    const int filterHeight = 22;
+    for (int32_t c = 0; c < columns; ++c) {
+        HWND box = CreateWindowExW(
+            0, L"Edit", L"", WS_CHILD | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | ES_CENTER, 0, 0,
+            0, 0, viewer, reinterpret_cast<HMENU>(static_cast<INT_PTR>(2000 + c)), nullptr,
+            nullptr);
+        SetWindowPos(box, nullptr, c * 110, 0, 110, filterHeight,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    }
+    int edges[5] = {90, 200, 300, 420, -1};
+    SendMessageW(bar, SB_SETPARTS, 5, reinterpret_cast<LPARAM>(edges));
+    SendMessageW(bar, WM_SIZE, 0, 0);
+    SetWindowPos(grid, nullptr, 0, filterHeight, client.right,
+                 client.bottom - filterHeight - barHeight,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    ShowWindow(label, SW_HIDE);
+    SendMessageW(grid, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(viewer, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    const double ms = elapsedMs(start);
+    DestroyWindow(viewer);
+    return ms;
+}
+
 // What the viewer's load of a delimited file reads from the settings, read here from the same
 // INI files through the same functions, so that the loader alone does the viewer's work.
 struct ViewerLoadOptions {
@@ -806,6 +895,7 @@ int runBench(Host& host, const std::wstring& file) {
     double bestViewer = 1e30;
     double bestLoader = 1e30;
     double bestBare = 1e30;
+    double bestBareGrid = 1e30;
     for (int run = 0; run < host.options.benchRuns; ++run) {
         std::u16string error;
         const LARGE_INTEGER loaderStart = nowTicks();
@@ -818,6 +908,8 @@ int runBench(Host& host, const std::wstring& file) {
             printLine(L"mvhost: the file could not be loaded by the CSV loader");
             return 1;
         }
+        const int32_t rows = model->rowCount();
+        const int32_t columns = model->columnCount();
         model.reset();
 
         double listLoad = 0;
@@ -829,6 +921,7 @@ int runBench(Host& host, const std::wstring& file) {
         bestListLoad = std::min(bestListLoad, listLoad);
         bestViewer = std::min(bestViewer, viewer);
         bestBare = std::min(bestBare, bareControlsMs());
+        bestBareGrid = std::min(bestBareGrid, bareLoadedGridMs(rows, columns));
     }
     wchar_t line[256];
     swprintf(line, 256,
@@ -840,7 +933,11 @@ int runBench(Host& host, const std::wstring& file) {
     swprintf(line, 256, L"BENCH job=viewer.listload ours=%.2f unit=ms peer.bare-controls=%.2f",
              bestListLoad, bestBare);
     printLine(line);
-    swprintf(line, 256, L"BENCH job=viewer.load-ratio ours=%.3f unit=x", bestViewer / bestLoader);
+    swprintf(line, 256, L"viewer: the bare windows of the loaded grid, painted once: %.1f ms",
+             bestBareGrid);
+    printLine(line);
+    swprintf(line, 256, L"BENCH job=viewer.load-ratio ours=%.3f unit=x peer.bare-grid=%.3f",
+             bestViewer / bestLoader, (bestLoader + bestBareGrid) / bestLoader);
     printLine(line);
     return 0;
 }
