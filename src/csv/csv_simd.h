@@ -2,6 +2,8 @@
 // line breaks over 64 code units at a time (SSE2), with the quote parity that tells quoted runs.
 #pragma once
 
+#include "platform/bit_parity.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -21,17 +23,6 @@ struct CsvBlockMasks {
     uint64_t delimiter = 0;
     uint64_t lineBreak = 0; // CR or LF
 };
-
-// Bit i = parity of the set bits 0..i: set for the units at or after an odd number of quotes.
-inline uint64_t prefixParity(uint64_t x) {
-    x ^= x << 1;
-    x ^= x << 2;
-    x ^= x << 4;
-    x ^= x << 8;
-    x ^= x << 16;
-    x ^= x << 32;
-    return x;
-}
 
 // Without -mpopcnt the builtin becomes a library call; this stays inline on every target.
 inline uint32_t bitCount(uint64_t x) {

@@ -1,6 +1,8 @@
 // The structural index of a JSON text: plain code, SSE2, AVX2 and AVX-512, chosen at run time.
 #include "json/json_scan.h"
 
+#include "platform/bit_parity.h"
+
 #include <initializer_list>
 
 #if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
@@ -48,18 +50,6 @@ BlockMasks masksScalar(const char16_t* text, size_t at, size_t length) {
     return m;
 }
 
-// Bit i is the parity of the bits 0..i: set inside a string from its opening quote on, clear
-// from its closing quote on.
-inline uint64_t prefixXor(uint64_t x) {
-    x ^= x << 1;
-    x ^= x << 2;
-    x ^= x << 4;
-    x ^= x << 8;
-    x ^= x << 16;
-    x ^= x << 32;
-    return x;
-}
-
 // Writes first + i for each set bit i of `marks`, in order; returns their count.
 struct FlattenBits {
     __attribute__((always_inline)) size_t operator()(uint64_t marks, uint32_t first,
@@ -101,7 +91,7 @@ indexBlock(const char16_t* text, size_t length, size_t first, const BlockMasks& 
     }
     state.escaped = carried;
     const uint64_t quotes = m.quote & ~escaped;
-    const uint64_t inside = prefixXor(quotes) ^ state.inString;
+    const uint64_t inside = prefixParity(quotes) ^ state.inString;
     state.inString = uint64_t(int64_t(inside) >> 63);
     const uint64_t outside = ~inside & ~quotes;
     const uint64_t other = outside & ~m.op & ~m.blank;
