@@ -708,11 +708,12 @@ int runOpenBench(Host& host, const std::wstring& file) {
     return 0;
 }
 
-void registerBareClass(const wchar_t* name, UINT style, const wchar_t* cursor) {
+void registerBareClass(const wchar_t* name, UINT style, const wchar_t* cursor,
+                       WNDPROC procedure = DefWindowProcW) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(windowClass);
     windowClass.style = style;
-    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.lpfnWndProc = procedure;
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.hCursor = LoadCursorW(nullptr, cursor);
     windowClass.lpszClassName = name;
@@ -787,13 +788,7 @@ LRESULT CALLBACK bareGridViewerProc(HWND window, UINT message, WPARAM wParam, LP
 double bareLoadedGridMs(int32_t rows, int32_t columns) {
     static bool registered = false;
     if (!registered) {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = bareGridViewerProc;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.lpszClassName = L"MirovelBareGridViewer";
-        RegisterClassExW(&windowClass);
+        registerBareClass(L"MirovelBareGridViewer", 0, IDC_ARROW, bareGridViewerProc);
         registered = true;
     }
     const LARGE_INTEGER start = nowTicks();
