@@ -17,6 +17,7 @@
 #include "ui/status_bar.h"
 #include "ui/viewer_state.h"
 #include "ui/wide.h"
+#include "ui/wrapped_proc.h"
 
 #include <commctrl.h>
 #include <windowsx.h>
@@ -86,25 +87,12 @@ LRESULT filterBoxMessage(ViewerState& state, HWND box, UINT message, WPARAM wPar
     return CallWindowProcW(state.filterBoxBaseProc, box, message, wParam, lParam);
 }
 
-// The boxes' procedure is replaced, not chained with SetWindowSubclass: Wine looks that chain's
-// record up in a window property, a call to its server, for every message, and a box takes a
-// dozen messages to be made, placed and painted.
+// Wrapped in place (wrapped_proc.h): a box takes a dozen messages to be made, placed and
+// painted. All boxes share one procedure of their own class, kept once.
 LRESULT CALLBACK filterBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* state = reinterpret_cast<ViewerState*>(GetWindowLongPtrW(box, GWLP_USERDATA));
-    if (state == nullptr || state->filterBoxBaseProc == nullptr) {
-        return DefWindowProcW(box, message, wParam, lParam);
-    }
-    if (message == WM_NCDESTROY) {
-        const WNDPROC base = state->filterBoxBaseProc;
-        SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(base));
-        SetWindowLongPtrW(box, GWLP_USERDATA, 0);
-        return CallWindowProcW(base, box, message, wParam, lParam);
-    }
-    try {
-        return filterBoxMessage(*state, box, message, wParam, lParam);
-    } catch (...) {
-        return 0;
-    }
+    return wrappedMessage(
+        box, message, wParam, lParam, &ViewerState::filterBoxBaseProc,
+        [&](ViewerState& state) { return filterBoxMessage(state, box, message, wParam, lParam); });
 }
 
 // The visible row the outline should keep after its rows changed: the same node, else row 0.

@@ -14,6 +14,7 @@
 #include "ui/record_tables.h"
 #include "ui/viewer_state.h"
 #include "ui/wide.h"
+#include "ui/wrapped_proc.h"
 #include "xml/xml_document.h"
 #include "json/json_document.h"
 
@@ -192,25 +193,12 @@ LRESULT statusBarMessage(ViewerState& state, HWND bar, UINT message, WPARAM wPar
     }
 }
 
-// The bar's procedure is replaced, not chained with SetWindowSubclass: Wine looks that chain's
-// record up in a window property, a call to its server, on every message, and the bar takes a
-// dozen of them to be made, given its parts and placed while ListLoadW runs.
+// Wrapped in place (wrapped_proc.h): the bar takes a dozen messages to be made, given its parts
+// and placed while ListLoadW runs.
 LRESULT CALLBACK statusBarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* state = reinterpret_cast<ViewerState*>(GetWindowLongPtrW(bar, GWLP_USERDATA));
-    if (state == nullptr || state->statusBarBaseProc == nullptr) {
-        return DefWindowProcW(bar, message, wParam, lParam);
-    }
-    if (message == WM_NCDESTROY) {
-        const WNDPROC base = state->statusBarBaseProc;
-        SetWindowLongPtrW(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(base));
-        SetWindowLongPtrW(bar, GWLP_USERDATA, 0);
-        return CallWindowProcW(base, bar, message, wParam, lParam);
-    }
-    try {
-        return statusBarMessage(*state, bar, message, wParam, lParam);
-    } catch (...) {
-        return 0;
-    }
+    return wrappedMessage(
+        bar, message, wParam, lParam, &ViewerState::statusBarBaseProc,
+        [&](ViewerState& state) { return statusBarMessage(state, bar, message, wParam, lParam); });
 }
 
 } // namespace
@@ -220,12 +208,7 @@ void createStatusBar(ViewerState& state) {
     if (state.statusBar == nullptr) {
         return;
     }
-    SetWindowLongPtrW(state.statusBar, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
-    state.statusBarBaseProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
-        state.statusBar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&statusBarProc)));
-    if (state.statusBarBaseProc == nullptr) {
-        SetWindowLongPtrW(state.statusBar, GWLP_USERDATA, 0);
-    }
+    state.statusBarBaseProc = wrapProcedure(state.statusBar, &statusBarProc, state);
 }
 
 StatusTexts statusBarTexts(const ViewerState& state) {

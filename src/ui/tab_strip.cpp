@@ -9,6 +9,7 @@
 #include "ui/module.h"
 #include "ui/source_tab.h"
 #include "ui/viewer_state.h"
+#include "ui/wrapped_proc.h"
 
 #include <commctrl.h>
 #include <windowsx.h>
@@ -92,25 +93,11 @@ LRESULT tabMessage(ViewerState& state, HWND window, UINT message, WPARAM wParam,
     return CallWindowProcW(state.tabStripBaseProc, window, message, wParam, lParam);
 }
 
-// The strip's procedure is replaced, not chained with SetWindowSubclass: Wine looks that chain's
-// record up in a window property, a call to its server, on every message, and each move of the
-// mouse over the strip is one.
+// Wrapped in place (wrapped_proc.h): each move of the mouse over the strip is a message.
 LRESULT CALLBACK tabStripProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* state = reinterpret_cast<ViewerState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (state == nullptr || state->tabStripBaseProc == nullptr) {
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    if (message == WM_NCDESTROY) {
-        const WNDPROC base = state->tabStripBaseProc;
-        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(base));
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        return CallWindowProcW(base, window, message, wParam, lParam);
-    }
-    try {
-        return tabMessage(*state, window, message, wParam, lParam);
-    } catch (...) {
-        return 0;
-    }
+    return wrappedMessage(
+        window, message, wParam, lParam, &ViewerState::tabStripBaseProc,
+        [&](ViewerState& state) { return tabMessage(state, window, message, wParam, lParam); });
 }
 
 void addTab(HWND tabs, int index, const wchar_t* text) {
@@ -136,12 +123,7 @@ void prepareTabStrip(ViewerState& state) {
     }
     addTab(state.tabStrip, TAB_DATA, L"Data");
     addTab(state.tabStrip, TAB_SOURCE, L"Source");
-    SetWindowLongPtrW(state.tabStrip, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
-    state.tabStripBaseProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(state.tabStrip, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&tabStripProc)));
-    if (state.tabStripBaseProc == nullptr) {
-        SetWindowLongPtrW(state.tabStrip, GWLP_USERDATA, 0);
-    }
+    state.tabStripBaseProc = wrapProcedure(state.tabStrip, &tabStripProc, state);
 }
 
 namespace {

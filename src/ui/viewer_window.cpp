@@ -34,6 +34,7 @@
 #include "ui/tree_pane.h"
 #include "ui/viewer_state.h"
 #include "ui/wide.h"
+#include "ui/wrapped_proc.h"
 
 #include <commctrl.h>
 #include <windowsx.h>
@@ -125,18 +126,6 @@ void createChildren(ViewerState& state) {
     // only once the document has loaded: prepareViews makes them while the loader runs.
 }
 
-// The grid's procedure is replaced, not chained with SetWindowSubclass: Wine looks that chain's
-// record up in a window property, a call to its server, on every message, and the list view
-// takes hundreds of messages to be placed, filled and painted.
-void wrapGrid(ViewerState& state) {
-    SetWindowLongPtrW(state.grid, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
-    state.gridProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(state.grid, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&gridWrapProc)));
-    if (state.gridProc == nullptr) {
-        SetWindowLongPtrW(state.grid, GWLP_USERDATA, 0);
-    }
-}
-
 void finishCreation(ViewerState& state) {
     readFontSettings(state);
     if (isWindow(state.grid)) {
@@ -144,7 +133,9 @@ void finishCreation(ViewerState& state) {
     }
     makeLabelFont(state);
     if (isWindow(state.grid)) {
-        wrapGrid(state);
+        // Wrapped in place (wrapped_proc.h): the list view takes hundreds of messages to be
+        // placed, filled and painted.
+        state.gridProc = wrapProcedure(state.grid, &gridWrapProc, state);
     }
     resolveThemeColors(state);
     createStatusBar(state);
@@ -633,22 +624,11 @@ LRESULT gridMessage(ViewerState& state, HWND window, UINT message, WPARAM wParam
 }
 
 LRESULT CALLBACK gridWrapProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* state = reinterpret_cast<ViewerState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (state == nullptr || state->gridProc == nullptr) {
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    if (message == WM_NCDESTROY) {
-        const WNDPROC base = state->gridProc;
-        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(base));
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        return CallWindowProcW(base, window, message, wParam, lParam);
-    }
-    try {
-        const SettingsReadScope settings;
-        return gridMessage(*state, window, message, wParam, lParam);
-    } catch (...) {
-        return 0;
-    }
+    return wrappedMessage(window, message, wParam, lParam, &ViewerState::gridProc,
+                          [&](ViewerState& state) {
+                              const SettingsReadScope settings;
+                              return gridMessage(state, window, message, wParam, lParam);
+                          });
 }
 
 } // namespace

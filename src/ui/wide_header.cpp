@@ -5,6 +5,7 @@
 #include "ui/grid.h"
 #include "ui/grid_draw.h"
 #include "ui/viewer_state.h"
+#include "ui/wrapped_proc.h"
 
 #include <commctrl.h>
 #include <windowsx.h>
@@ -133,21 +134,9 @@ LRESULT headerMessage(ViewerState& state, HWND header, UINT message, WPARAM wPar
 }
 
 LRESULT CALLBACK headerProc(HWND header, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* state = reinterpret_cast<ViewerState*>(GetWindowLongPtrW(header, GWLP_USERDATA));
-    if (state == nullptr || state->headerBaseProc == nullptr) {
-        return DefWindowProcW(header, message, wParam, lParam);
-    }
-    if (message == WM_NCDESTROY) {
-        const WNDPROC base = state->headerBaseProc;
-        SetWindowLongPtrW(header, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(base));
-        SetWindowLongPtrW(header, GWLP_USERDATA, 0);
-        return CallWindowProcW(base, header, message, wParam, lParam);
-    }
-    try {
-        return headerMessage(*state, header, message, wParam, lParam);
-    } catch (...) {
-        return 0;
-    }
+    return wrappedMessage(
+        header, message, wParam, lParam, &ViewerState::headerBaseProc,
+        [&](ViewerState& state) { return headerMessage(state, header, message, wParam, lParam); });
 }
 
 } // namespace
@@ -156,16 +145,10 @@ void installWideHeader(ViewerState& state) {
     if (!isWindow(state.header) || state.headerBaseProc != nullptr) {
         return;
     }
-    // The header's procedure is replaced, not chained with SetWindowSubclass: Wine looks that
-    // chain's record up in a window property, a call to its server, on every message, and the
-    // list view sends its header a message for each column on every paint and every inserted
-    // column; with ten thousand columns that made the first paint and each scroll take seconds.
-    SetWindowLongPtrW(state.header, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
-    state.headerBaseProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(state.header, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&headerProc)));
-    if (state.headerBaseProc == nullptr) {
-        SetWindowLongPtrW(state.header, GWLP_USERDATA, 0);
-    }
+    // Wrapped in place (wrapped_proc.h): the list view sends its header a message for each
+    // column on every paint and every inserted column; through a subclass chain, ten thousand
+    // columns made the first paint and each scroll take seconds.
+    state.headerBaseProc = wrapProcedure(state.header, &headerProc, state);
 }
 
 } // namespace mv

@@ -85,8 +85,8 @@ TEST(IncludeRules, EachLayerIncludesOnlyTheLayersBelowIt) {
 // that menus and keys share above the views, the window on top. A file not listed is a view.
 int uiLevel(const std::string& name) {
     static const std::set<std::string> base = {
-        "viewer_state", "gdi",       "dpi",        "wide",        "document",     "module",
-        "message_box",  "clipboard", "text_width", "lister_keys", "loader_thread"};
+        "viewer_state", "gdi",       "dpi",        "wide",        "document",      "module",
+        "message_box",  "clipboard", "text_width", "lister_keys", "loader_thread", "wrapped_proc"};
     static const std::set<std::string> commands = {
         "commands",  "keys",          "load",        "host_search",   "context_menu",
         "part_menu", "copy_commands", "font_dialog", "edit_commands", "save_changes"};
