@@ -19,9 +19,14 @@ constexpr size_t PageBytes = 4096;
 
 // Sizes `values` to `count` entries (their values unspecified) with their fresh pages faulted in
 // on several threads first: the system takes faults one at a time per thread, and for a long
-// table they cost more than writing it.
+// table they cost more than writing it. A table that already has the room (an edit's rebuild)
+// has its pages and is only resized.
 void sizeFaultedIn(std::vector<int32_t>& values, size_t count) {
     values.clear();
+    if (values.capacity() >= count) {
+        values.resize(count);
+        return;
+    }
     values.reserve(count);
     const int32_t slices = detail::sliceCount(count, SlicedEntries);
     if (slices > 1) {

@@ -23,14 +23,13 @@ constexpr int64_t HardLimit = 2147483647;
 constexpr int64_t MinDefaultLimit = 500000000;
 constexpr int64_t MaxDefaultLimit = 1073741824;
 constexpr uint32_t MaxReadChunk = 64u * 1024 * 1024;
-// readDecodedFile streams files from this size on, so that the bytes of a file are never held
-// beside its whole text; the first HeadBytes decide whether it can. Threads read and decode
+// readDecodedFile streams files from HeadBytes on, so that the bytes of a file are never held
+// beside its whole text; those first bytes decide whether it can. Threads read and decode
 // parts of the file at once when there is a thread for every SlicePiece bytes (and the cores
 // for slicing); otherwise one thread reads the next piece while the caller decodes the one
 // before: a piece is an eighth of the file (what it adds to the load's peak memory), at least
 // the head and at most StreamPiecePerThread for each of the most threads.
-constexpr size_t StreamedFrom = 64u * 1024;
-constexpr size_t HeadBytes = StreamedFrom;
+constexpr size_t HeadBytes = 64u * 1024;
 constexpr size_t SlicePiece = 2u * 1024 * 1024;
 constexpr size_t StreamPiecePerThread = 1u * 1024 * 1024;
 // With threads to spare, each thread reads its own parts of the file at their offsets: a part is
@@ -395,10 +394,9 @@ bool readWholeFile(std::u16string_view path, int64_t limit, std::string& bytes,
 }
 
 bool readDecodedFile(std::u16string_view path, int64_t limit, const DecodeOptions& options,
-                     std::u16string& text, TextEncoding& encoding, std::u16string& error,
-                     const DecodeAlong* along) {
+                     std::u16string& text, TextEncoding& encoding, std::u16string& error) {
     // 0: the threads that the file's size and the machine's cores give, known once it is open.
-    return detail::readDecodedFile(path, limit, options, text, encoding, error, 0, along);
+    return detail::readDecodedFile(path, limit, options, text, encoding, error, 0);
 }
 
 bool detail::readDecodedFile(std::u16string_view path, int64_t limit, const DecodeOptions& options,

@@ -48,12 +48,9 @@ struct DecodeAlong {
 
 // readWholeFile and decodeText in one, with their results and sentences. A file that decodes as
 // UTF-8 without a byte-order mark is read in pieces and decoded as they arrive, so that its
-// bytes are never held whole; any other file is read whole, then decoded. `along`, when given,
-// is called as its comment says where the file is read on several threads; what it was told is
-// the whole text only when every part up to the text's end was reported done.
+// bytes are never held whole; any other file is read whole, then decoded.
 bool readDecodedFile(std::u16string_view path, int64_t limit, const DecodeOptions& options,
-                     std::u16string& text, TextEncoding& encoding, std::u16string& error,
-                     const DecodeAlong* along = nullptr);
+                     std::u16string& text, TextEncoding& encoding, std::u16string& error);
 // Replaces the file at `path` by exactly `bytes` through a temporary file in the same folder.
 bool writeFileSafely(std::u16string_view path, std::string_view bytes);
 
@@ -61,7 +58,9 @@ namespace detail {
 // readDecodedFile with the threads it reads and decodes a large UTF-8 file on given: more than
 // one reads and decodes parts of it on that many threads at once; one (what readDecodedFile
 // takes with few cores, or under MV_THREADS=1) reads the next piece on one thread while the
-// calling thread decodes. Every choice gives the same result.
+// calling thread decodes. Every choice gives the same result. `along`, when given, is called as
+// its comment says where the file is read on several threads; what it was told is the whole
+// text only when every part up to the text's end was reported done.
 // The sizes of the parts, of their decoded chunks and of the head (which is also the size from
 // which a file is streamed), in bytes; 0 takes the reader's own. Tests make them small, so that
 // their edges fall everywhere, also in small files.
