@@ -29,9 +29,6 @@ inline bool isBlank(char16_t c) {
 inline bool isDigitUnit(char16_t c) {
     return c >= u'0' && c <= u'9';
 }
-inline bool isHexUnit(char16_t c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
 
 // Nodes are made available this many at a time (80 KB).
 constexpr uint32_t nodeBlock = 4096;

@@ -24,10 +24,6 @@ struct BlockMasks {
     uint64_t blank = 0;
 };
 
-inline bool isHexUnit(char16_t c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-
 // The units at `at`, of which those at or past `length` count as blanks.
 BlockMasks masksScalar(const char16_t* text, size_t at, size_t length) {
     BlockMasks m;

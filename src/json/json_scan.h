@@ -6,6 +6,11 @@
 
 namespace mv::detail {
 
+// A hexadecimal digit, as the four of a \u escape must be (for the index and the parse alike).
+inline bool isHexUnit(char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
 // What one window of the index hands to the next.
 struct JsonIndexState {
     uint64_t inString = 0; // all ones when the window before ended inside a string

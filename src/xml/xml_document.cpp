@@ -325,6 +325,9 @@ inline void clearNode(XmlNode& record) {
     record.firstAttribute = -1;
     record.attributeCount = 0;
 }
+// The tables' storage is not cleared by their allocator: a field added to the record must be
+// added above too.
+static_assert(sizeof(XmlNode) == 52, "clearNode writes every field of XmlNode");
 
 // One open element. Same-named elements are hard to find by walking the stack when an end tag
 // matches nothing deep inside a big document, so open elements of one name bucket are chained:
@@ -885,8 +888,8 @@ private:
         return false;
     }
 
-    // A new open element on the stack, its fields unwritten. The stack grows out of line, so
-    // that the push itself stays small enough to be inlined where tags are read.
+    // A new open element on the stack, default-made. The stack grows out of line, so that the
+    // push itself stays small enough to be inlined where tags are read.
     OpenElement& pushOpen() {
         if (open_.size() == open_.capacity()) {
             growOpen();
