@@ -4,6 +4,7 @@
 
 #include "csv/csv_dialect.h"
 #include "csv/csv_simd.h"
+#include "platform/pages.h"
 #include "platform/slices.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@ namespace {
 
 // Tables of a long file go to slices from this many entries on.
 constexpr size_t SlicedEntries = size_t(1) << 18;
-constexpr size_t PageBytes = 4096;
 
 // Sizes `values` to `count` entries (their values unspecified) with their fresh pages faulted in
 // on several threads first: the system takes faults one at a time per thread, and for a long
@@ -30,17 +30,12 @@ void sizeFaultedIn(std::vector<int32_t>& values, size_t count) {
     values.reserve(count);
     const int32_t slices = detail::sliceCount(count, SlicedEntries);
     if (slices > 1) {
-        // Storage the vector has reserved but not yet filled: its bytes mean nothing until
-        // resize writes over them.
-        auto* bytes = reinterpret_cast<unsigned char*>(values.data());
+        // The vector's reserved storage, which resize then writes over.
         const size_t total = count * sizeof(int32_t);
         detail::runSlices(slices, [&](int32_t slice) {
             const size_t share = total / static_cast<size_t>(slices);
             const size_t from = share * static_cast<size_t>(slice);
-            const size_t to = slice + 1 == slices ? total : from + share;
-            for (size_t at = from; at < to; at += PageBytes) {
-                bytes[at] = 0;
-            }
+            detail::touchPages(values.data(), from, slice + 1 == slices ? total : from + share);
         });
     }
     values.resize(count);

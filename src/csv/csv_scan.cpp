@@ -5,6 +5,7 @@
 #include "csv/csv_model.h"
 #include "csv/csv_read_index.h"
 #include "csv/csv_simd.h"
+#include "platform/pages.h"
 #include "platform/slices.h"
 
 #include <algorithm>
@@ -307,7 +308,6 @@ bool scanCsvRecords(std::u16string_view text, char16_t delimiter, char16_t quote
 namespace {
 
 constexpr size_t NoPart = ~size_t{0};
-constexpr size_t PageBytes = 4096;
 
 // A cut: a place just after a line break that is not the CR of a CR LF. Right after a line break
 // the scan is either at a record's start or inside a quoted field, whatever came before, so a scan
@@ -425,12 +425,8 @@ struct CsvReadIndex::State {
         if (from >= to) {
             return;
         }
-        // Storage the index has reserved but not yet filled: its bytes mean nothing until the
-        // join copies records over them.
-        auto* bytes = reinterpret_cast<unsigned char*>(records.data());
-        for (size_t at = from * sizeof(CsvRecord); at < to * sizeof(CsvRecord); at += PageBytes) {
-            bytes[at] = 0;
-        }
+        // The index's reserved storage, which the join then copies records over.
+        detail::touchPages(records.data(), from * sizeof(CsvRecord), to * sizeof(CsvRecord));
     }
 
     // Joins the parts decoded in the last round, in order.
