@@ -66,10 +66,7 @@ bool CsvModel::parse(std::u16string text, const CsvOptions& options) {
         options.delimiter != 0 ? options.delimiter : detectDelimiter(text_, options.quoteChar);
     lineEnding_ = firstLineEnding(text_);
     const bool balanced = scanRecords();
-    const uint32_t width = markPreamble();
-    hideByCommentMode();
-    countPhysicalColumns(width);
-    resetRowsAndColumns();
+    tableFromRecords();
     return balanced;
 }
 
@@ -79,11 +76,15 @@ bool CsvModel::parseIndexed(std::u16string text, const CsvOptions& options, char
     delimiter_ = delimiter;
     lineEnding_ = firstLineEnding(text_);
     records_ = std::move(records);
+    tableFromRecords();
+    return balanced;
+}
+
+void CsvModel::tableFromRecords() {
     const uint32_t width = markPreamble();
     hideByCommentMode();
     countPhysicalColumns(width);
     resetRowsAndColumns();
-    return balanced;
 }
 
 void CsvModel::clearForParse(std::u16string text, const CsvOptions& options) {

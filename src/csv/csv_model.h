@@ -157,6 +157,7 @@ private:
     void hideByCommentMode();
     void countPhysicalColumns(uint32_t width);
     void resetRowsAndColumns();
+    void tableFromRecords(); // the four steps above, after the records are indexed
 
     // The steps of serialize: the edits of each record by column, and the writers of one row.
     using RecordEdits = std::vector<std::pair<uint32_t, const std::u16string*>>;
