@@ -136,7 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // takes every text without comments that the other parse takes, and makes its nodes.
         for (const auto kernel :
              {mv::detail::JsonIndexKernel::Scalar, mv::detail::JsonIndexKernel::Sse2,
-              mv::detail::JsonIndexKernel::Avx2, mv::detail::JsonIndexKernel::Avx512}) {
+              mv::detail::JsonIndexKernel::Avx2, mv::detail::JsonIndexKernel::Avx512,
+              mv::detail::JsonIndexKernel::Avx512Vbmi2}) {
             const mv::detail::JsonIndexFill fill = mv::detail::jsonIndexFill(kernel);
             if (fill == nullptr)
                 continue;

@@ -1,4 +1,5 @@
-// The structural index of a JSON text: plain code, SSE2, AVX2 and AVX-512, chosen at run time.
+// The structural index of a JSON text: plain code, SSE2, AVX2 and AVX-512 (with and without
+// VBMI2), chosen at run time.
 #include "json/json_scan.h"
 
 #include "platform/bit_parity.h"
@@ -223,21 +224,23 @@ __attribute__((target("avx2,bmi,popcnt"))) size_t fillAvx2(const char16_t* text,
     return fillWith(masks, text, length, first, blocks, state, out);
 }
 
-__attribute__((target("avx512bw,bmi,popcnt"))) size_t
-fillAvx512(const char16_t* text, size_t length, size_t first, size_t blocks, JsonIndexState& state,
-           uint32_t* out) {
-    const __m512i quote = _mm512_set1_epi8('"');
-    const __m512i backslash = _mm512_set1_epi8('\\');
-    const __m512i nibble = _mm512_set1_epi8(0x0F);
-    const __m512i ops = _mm512_set1_epi8(opClasses);
-    const __m512i blanks = _mm512_set1_epi8(blankClasses);
-    // The zero-masked forms of these: GCC's plain ones start from an undefined value it then
-    // warns of.
-    const __m512i low = _mm512_maskz_broadcast_i32x4(
-        0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(lowClasses)));
-    const __m512i high = _mm512_maskz_broadcast_i32x4(
-        0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(highClasses)));
-    const auto masks = [=](const char16_t* p) __attribute__((target("avx512bw"))) {
+// The masks of a block of 64 units in AVX-512BW: the bytes classified with two nibble table
+// lookups.
+struct Avx512Masks {
+    __m512i quote, backslash, nibble, ops, blanks, low, high;
+
+    __attribute__((target("avx512bw"))) Avx512Masks()
+        : quote(_mm512_set1_epi8('"')), backslash(_mm512_set1_epi8('\\')),
+          nibble(_mm512_set1_epi8(0x0F)), ops(_mm512_set1_epi8(opClasses)),
+          blanks(_mm512_set1_epi8(blankClasses)),
+          // The zero-masked forms of these: GCC's plain ones start from an undefined value it
+          // then warns of.
+          low(_mm512_maskz_broadcast_i32x4(
+              0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(lowClasses)))),
+          high(_mm512_maskz_broadcast_i32x4(
+              0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(highClasses)))) {}
+
+    __attribute__((target("avx512bw"))) BlockMasks operator()(const char16_t* p) const {
         const __m512i v = _mm512_maskz_inserti64x4(
             0xFF,
             _mm512_castsi256_si512(
@@ -252,7 +255,13 @@ fillAvx512(const char16_t* text, size_t length, size_t first, size_t blocks, Jso
         m.op = _mm512_test_epi8_mask(classes, ops);
         m.blank = _mm512_test_epi8_mask(classes, blanks);
         return m;
-    };
+    }
+};
+
+__attribute__((target("avx512bw,bmi,popcnt"))) size_t
+fillAvx512(const char16_t* text, size_t length, size_t first, size_t blocks, JsonIndexState& state,
+           uint32_t* out) {
+    const Avx512Masks masks;
     // The offsets of a block are compressed from vectors of sixteen, without a branch per offset;
     // each store writes all sixteen places, those past the count to be overwritten.
     const __m512i steps = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
@@ -267,6 +276,42 @@ fillAvx512(const char16_t* text, size_t length, size_t first, size_t blocks, Jso
             o += __builtin_popcount(part);
         }
         return size_t(o - start);
+    };
+    return fillWith(masks, text, length, first, blocks, state, out, flatten);
+}
+
+// The same masks, with the offsets of a block compressed as bytes in one step (VBMI2) and then
+// widened sixteen at a time: a block seldom has more than sixteen offsets, so most take one
+// compress and one store, where four of each are a third of the kernel's time.
+__attribute__((target("avx512bw,avx512vbmi2,bmi,popcnt"))) size_t
+fillAvx512Vbmi2(const char16_t* text, size_t length, size_t first, size_t blocks,
+                JsonIndexState& state, uint32_t* out) {
+    const Avx512Masks masks;
+    const __m512i steps = _mm512_set_epi8(
+        63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41,
+        40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18,
+        17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    // Each store writes sixteen places, so at most fifteen past the count, to be overwritten. (The
+    // zero-masked forms again, for the same warning.)
+    const auto flatten = [=](uint64_t marks, uint32_t base, uint32_t * o)
+        __attribute__((target("avx512bw,avx512vbmi2,popcnt"))) {
+        const __m512i packed = _mm512_maskz_compress_epi8(marks, steps);
+        const auto count = size_t(__builtin_popcountll(marks));
+        const __m512i start = _mm512_set1_epi32(int(base));
+        const auto widen = [&](uint32_t * to, __m128i sixteen) __attribute__((target("avx512bw"))) {
+            _mm512_storeu_si512(
+                to, _mm512_add_epi32(start, _mm512_maskz_cvtepu8_epi32(0xFFFF, sixteen)));
+        };
+        widen(o, _mm512_maskz_extracti32x4_epi32(0xF, packed, 0));
+        if (count > 16) {
+            widen(o + 16, _mm512_maskz_extracti32x4_epi32(0xF, packed, 1));
+            if (count > 32) {
+                widen(o + 32, _mm512_maskz_extracti32x4_epi32(0xF, packed, 2));
+                if (count > 48)
+                    widen(o + 48, _mm512_maskz_extracti32x4_epi32(0xF, packed, 3));
+            }
+        }
+        return count;
     };
     return fillWith(masks, text, length, first, blocks, state, out, flatten);
 }
@@ -292,6 +337,11 @@ JsonIndexFill jsonIndexFill(JsonIndexKernel kernel) {
                        __builtin_cpu_supports("popcnt")
                    ? fillAvx512
                    : nullptr;
+    case JsonIndexKernel::Avx512Vbmi2:
+        return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2") &&
+                       __builtin_cpu_supports("bmi") && __builtin_cpu_supports("popcnt")
+                   ? fillAvx512Vbmi2
+                   : nullptr;
 #endif
     default:
         return nullptr;
@@ -300,8 +350,8 @@ JsonIndexFill jsonIndexFill(JsonIndexKernel kernel) {
 
 JsonIndexFill bestJsonIndexFill() {
     static const JsonIndexFill best = [] {
-        for (const JsonIndexKernel kernel :
-             {JsonIndexKernel::Avx512, JsonIndexKernel::Avx2, JsonIndexKernel::Sse2})
+        for (const JsonIndexKernel kernel : {JsonIndexKernel::Avx512Vbmi2, JsonIndexKernel::Avx512,
+                                             JsonIndexKernel::Avx2, JsonIndexKernel::Sse2})
             if (const JsonIndexFill fill = jsonIndexFill(kernel))
                 return fill;
         return jsonIndexFill(JsonIndexKernel::Scalar);

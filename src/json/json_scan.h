@@ -32,7 +32,13 @@ using JsonIndexFill = size_t (*)(const char16_t* text, size_t length, size_t fir
 
 // How the blocks are classified: plain code, or the vector units the processor has (chosen at
 // run time, so that the build itself assumes SSE2 and nothing more).
-enum class JsonIndexKernel : uint8_t { Scalar = 0, Sse2 = 1, Avx2 = 2, Avx512 = 3 };
+enum class JsonIndexKernel : uint8_t {
+    Scalar = 0,
+    Sse2 = 1,
+    Avx2 = 2,
+    Avx512 = 3,      // AVX-512BW
+    Avx512Vbmi2 = 4, // AVX-512BW with VBMI2's byte compress
+};
 
 // The fill of that kernel; null when the processor does not run it.
 JsonIndexFill jsonIndexFill(JsonIndexKernel kernel);

@@ -408,7 +408,8 @@ std::vector<std::pair<const char*, detail::JsonIndexFill>> indexKernels() {
         {"scalar", detail::JsonIndexKernel::Scalar},
         {"sse2", detail::JsonIndexKernel::Sse2},
         {"avx2", detail::JsonIndexKernel::Avx2},
-        {"avx512", detail::JsonIndexKernel::Avx512}};
+        {"avx512", detail::JsonIndexKernel::Avx512},
+        {"avx512vbmi2", detail::JsonIndexKernel::Avx512Vbmi2}};
     for (const auto& [name, kernel] : all)
         if (const detail::JsonIndexFill fill = detail::jsonIndexFill(kernel))
             kernels.emplace_back(name, fill);
