@@ -534,6 +534,42 @@ TEST(JsonParse, IndexedParseMatchesTheParseThatFollowsTheText) {
     }
 }
 
+// Kernels write a block's offsets in groups of sixteen: a block with each count of offsets from
+// 0 to 64, so that every group is filled, cut and left out. The offsets are compared as written,
+// into a buffer whose old content is no offset: a parse could also pass on offsets that a
+// kernel left unwritten, when its buffer still held those of the kernel before.
+TEST(JsonParse, IndexedParseTakesEveryCountOfOffsetsInABlock) {
+    for (const size_t start : {size_t(0), size_t(1), size_t(63)}) {
+        // "[", then blocks of 64 units whose first k units continue "1,1,1" (each unit starts a
+        // token) and whose rest is blanks.
+        std::u16string text = u"[" + std::u16string(63 + start, u' ');
+        bool digit = true;
+        for (size_t k = 0; k <= 64; ++k) {
+            for (size_t i = 0; i < k; ++i, digit = !digit)
+                text += digit ? u'1' : u',';
+            text += std::u16string(64 - k, u' ');
+        }
+        text += digit ? u"1]" : u"]";
+        const std::string label = "counts from " + std::to_string(start);
+        const size_t blocks = (text.size() + 63) / 64;
+        std::vector<uint32_t> expected(64 * blocks + 16);
+        detail::JsonIndexState expectedState;
+        const size_t count = detail::jsonIndexFill(detail::JsonIndexKernel::Scalar)(
+            text.data(), text.size(), 0, blocks, expectedState, expected.data());
+        expected.resize(count);
+        for (const auto& [name, fill] : indexKernels()) {
+            std::vector<uint32_t> offsets(64 * blocks + 16, 0xEEEEEEEEu);
+            detail::JsonIndexState state;
+            offsets.resize(fill(text.data(), text.size(), 0, blocks, state, offsets.data()));
+            EXPECT_EQ(offsets, expected) << label << " " << name;
+        }
+        expectIndexedAsFollowing(text, label);
+        JsonDocument doc;
+        doc.text = text;
+        EXPECT_TRUE(detail::parsePlainIndexed(doc, detail::bestJsonIndexFill())) << label;
+    }
+}
+
 // Random texts dense in structure, escapes and blanks.
 TEST(JsonParse, IndexedParseMatchesOnRandomTexts) {
     const std::u16string pieces[] = {u"{",    u"}",      u"[",      u"]",     u",",       u":",
