@@ -52,7 +52,10 @@ void runSlices(int32_t slices, const std::function<void(int32_t)>& work) {
 }
 
 unsigned usableCores() {
-    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // Asked once: the C library reads it from a system file each time, some microseconds that a
+    // small file's load would otherwise pay at every slicing decision.
+    static const unsigned machine = std::max(1u, std::thread::hardware_concurrency());
+    unsigned cores = machine;
     // A process held to some of the machine's cores (an affinity mask, taskset) slices for those.
     if (const unsigned available = platform::processorsAvailable(); available > 0) {
         cores = std::min(cores, available);
