@@ -14,8 +14,10 @@ namespace mv {
 
 namespace {
 
-// Tables of a long file go to slices from this many entries on.
+// Tables of a long file go to slices from this many entries on, and their storage is faulted
+// in on slices from this many bytes on.
 constexpr size_t SlicedEntries = size_t(1) << 18;
+constexpr size_t SlicedBytes = SlicedEntries * sizeof(int32_t);
 
 // Sizes `values` to `count` entries (their values unspecified) with their fresh pages faulted in
 // on several threads first: the system takes faults one at a time per thread, and for a long
@@ -28,16 +30,8 @@ void sizeFaultedIn(std::vector<int32_t>& values, size_t count) {
         return;
     }
     values.reserve(count);
-    const int32_t slices = detail::sliceCount(count, SlicedEntries);
-    if (slices > 1) {
-        // The vector's reserved storage, which resize then writes over.
-        const size_t total = count * sizeof(int32_t);
-        detail::runSlices(slices, [&](int32_t slice) {
-            const size_t share = total / static_cast<size_t>(slices);
-            const size_t from = share * static_cast<size_t>(slice);
-            detail::touchPages(values.data(), from, slice + 1 == slices ? total : from + share);
-        });
-    }
+    // The vector's reserved storage, which resize then writes over.
+    detail::touchPagesInSlices(values.data(), count * sizeof(int32_t), SlicedBytes);
     values.resize(count);
 }
 
@@ -728,6 +722,9 @@ std::u16string CsvModel::serialize() const {
         std::find(deletedColumns_.begin(), deletedColumns_.end(), true) != deletedColumns_.end();
     std::u16string out;
     out.reserve(text_.size() + 64);
+    // The copy below would take the fresh pages' faults one by one; the string's reserved
+    // storage means nothing until the copy writes over it.
+    detail::touchPagesInSlices(out.data(), out.capacity() * sizeof(char16_t), SlicedBytes);
     std::vector<Range> ranges;
     const std::u16string_view text16(text_);
     // Records copied as read that follow each other in the text are copied as one run.

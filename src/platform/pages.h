@@ -1,6 +1,8 @@
 // Faulting in storage ahead of the code that fills it.
 #pragma once
 
+#include "platform/slices.h"
+
 #include <cstddef>
 
 namespace mv::detail {
@@ -15,6 +17,20 @@ inline void touchPages(void* storage, size_t from, size_t to) {
     for (size_t at = from; at < to; at += PageBytes) {
         bytes[at] = 0;
     }
+}
+
+// touchPages over bytes [0, bytes) of `storage` on the machine's cores, in slices of at least
+// `sliceBytes`; storage too small for two slices is left to the code that fills it.
+inline void touchPagesInSlices(void* storage, size_t bytes, size_t sliceBytes) {
+    const int32_t slices = sliceCount(bytes, sliceBytes);
+    if (slices < 2) {
+        return;
+    }
+    runSlices(slices, [&](int32_t slice) {
+        const size_t share = bytes / static_cast<size_t>(slices);
+        const size_t from = share * static_cast<size_t>(slice);
+        touchPages(storage, from, slice + 1 == slices ? bytes : from + share);
+    });
 }
 
 } // namespace mv::detail

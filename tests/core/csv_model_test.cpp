@@ -224,16 +224,15 @@ TEST(CsvModel, ParsesTheSameOnOneTwoAndManyThreads) {
         text += trickyCsv(seed, 2000, true);
     }
     std::vector<mv::CsvRecord> expected;
-    std::u16string written;
     for (const char* threads : {"1", "2", static_cast<const char*>(nullptr)}) {
         const mv::test::ThreadBudget budget(threads);
         mv::CsvModel model;
         ASSERT_TRUE(model.parse(text, {}));
         const std::vector<mv::CsvRecord>& records = model.records();
+        // Written back on the same threads, whose storage is faulted in on slices.
+        ASSERT_TRUE(model.serialize() == text) << (threads ? threads : "all");
         if (expected.empty()) {
             expected = records;
-            written = model.serialize();
-            ASSERT_TRUE(written == text);
             continue;
         }
         ASSERT_EQ(records.size(), expected.size()) << (threads ? threads : "all");
