@@ -972,6 +972,17 @@ constexpr size_t EncodeSliceUnits = size_t(1) << 20;
 
 } // namespace
 
+bool hasLoneSurrogate(std::u16string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (isHighSurrogate(text[i]) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
+            ++i;
+        } else if (text[i] >= 0xD800 && text[i] <= 0xDFFF) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string textToUtf8(std::u16string_view text) {
     // Cut into slices that never part a surrogate pair; each slice counts its bytes, then
     // writes them into its own place of the one result.

@@ -55,5 +55,8 @@ bool appendFilled(std::u16string& text, size_t units, const std::function<bool(c
 
 // UTF-16 to UTF-8 as WideCharToMultiByte(65001, 0) does it: a lone surrogate becomes U+FFFD.
 std::string textToUtf8(std::u16string_view text);
+// Whether the text has a surrogate that is not part of a pair: the one thing UTF-8 has no bytes
+// for, which textToUtf8 replaces.
+bool hasLoneSurrogate(std::u16string_view text);
 
 } // namespace mv::platform::detail

@@ -94,6 +94,16 @@ TEST(CodePages, TextToBytesReportsTheDefaultCharacter) {
     EXPECT_FALSE(usedDefault);
     ASSERT_TRUE(platform::textToBytes(65001, u"\u00e9\U0001F600", false, bytes, nullptr));
     EXPECT_EQ(bytes, "\xC3\xA9\xF0\x9F\x98\x80");
+    // A lone surrogate is written as U+FFFD, and reported where the caller asks; a pair is one
+    // character, which UTF-8 has bytes for.
+    ASSERT_TRUE(platform::textToBytes(65001, u"\U0001F600", true, bytes, &usedDefault));
+    EXPECT_FALSE(usedDefault);
+    ASSERT_TRUE(
+        platform::textToBytes(65001, std::u16string{u'a', char16_t(0xDC00), char16_t(0xD800), u'b'},
+                              true, bytes, &usedDefault));
+    EXPECT_EQ(bytes, "a\xEF\xBF\xBD\xEF\xBF\xBD"
+                     "b");
+    EXPECT_TRUE(usedDefault);
     ASSERT_TRUE(platform::textToBytes(932, u"\u3042", true, bytes, &usedDefault));
     EXPECT_EQ(bytes, "\x82\xA0");
     EXPECT_FALSE(usedDefault);

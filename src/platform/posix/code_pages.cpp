@@ -280,6 +280,7 @@ bool textToBytes(uint32_t codePage, std::u16string_view text, bool checkDefaultC
     bool usedDefault = false;
     if (codePage == CodePageUtf8) {
         bytes = detail::textToUtf8(text);
+        usedDefault = checkDefaultChar && detail::hasLoneSurrogate(text);
     } else {
         const CodePageInfo* info = codePageInfo(codePage);
         if (info == nullptr) {

@@ -1,5 +1,6 @@
 // Windows code pages through MultiByteToWideChar and WideCharToMultiByte.
 #include "platform/platform.h"
+#include "platform/utf8_codec.h"
 #include "platform/win32/wide.h"
 
 #include <climits>
@@ -38,6 +39,16 @@ bool textToBytes(uint32_t codePage, std::u16string_view text, bool checkDefaultC
         *usedDefaultChar = false;
     }
     if (text.empty()) {
+        return true;
+    }
+    if (codePage == CodePageUtf8) {
+        // The bytes WideCharToMultiByte gives (a lone surrogate becomes U+FFFD), made on the
+        // machine's cores, as a large file is saved through here. The system refuses the check
+        // for a default character with this code page; what it would report is the replacement.
+        bytes = detail::textToUtf8(text);
+        if (usedDefaultChar != nullptr) {
+            *usedDefaultChar = checkDefaultChar && detail::hasLoneSurrogate(text);
+        }
         return true;
     }
     if (text.size() > INT_MAX) {
