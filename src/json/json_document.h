@@ -149,10 +149,10 @@ bool parsePlainSliced(JsonDocument& document, unsigned slices, size_t sliceUnits
 constexpr size_t ParallelPlainUnits = size_t(1) << 20;
 constexpr size_t RoundSlicePlainUnits = size_t(1) << 19;
 constexpr size_t ProbePlainUnits = size_t(1) << 16;
-// Plain JSON on one thread through the structural index made by `fill` (parseJsonText takes it
-// for a text it does not slice, with bestJsonIndexFill): the nodes of the parse that follows
-// the text itself, or false when the text is not JSON or holds comments, which only that
-// parse reads.
+// Plain JSON on one thread through the structural index made by `fill` (parseJsonText tries it
+// first on every plain text, with bestJsonIndexFill, and hands a text to the slicing parse at
+// the first array that parse would slice): the nodes of the parse that follows the text itself,
+// or false when the text is not JSON or holds comments, which only that parse reads.
 bool parsePlainIndexed(JsonDocument& document, JsonIndexFill fill);
 // The units whose index the indexed parse makes at a time.
 constexpr size_t IndexWindowUnits = size_t(1) << 14;

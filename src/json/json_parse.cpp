@@ -54,7 +54,8 @@ public:
     int32_t parseRange(uint32_t start, uint32_t end, int32_t parent);
     // Parses the whole text as one value without a parent through its structural index, made
     // by `fill`: the value's index, or -1 when the text is not strict JSON (comments are left to
-    // parseRange). What it parses, it parses into the nodes parseRange makes.
+    // parseRange) or, under a slice plan, holds an array that parseRange would slice. What it
+    // parses, it parses into the nodes parseRange makes.
     int32_t parseIndexed(JsonIndexFill fill);
     uint32_t size() const { return used_; }
     // Drops the nodes from `count` on, leaving default nodes in their place.
@@ -106,6 +107,9 @@ private:
     void makeRoom(const char16_t* p);
     // A mark no text has: the indexed parse failed.
     static constexpr uint32_t failedMark = ~uint32_t(0);
+    // `planned`: under a slice plan, which only large texts have; the parse of the others keeps
+    // no test of it between its tokens.
+    template <bool planned>
     uint32_t indexedContainer(uint32_t open, int32_t parent, uint32_t keyStart, int32_t depth);
     template <typename Next>
     bool indexedScalar(uint32_t start, JsonKind& kind, uint32_t& tokenEnd, uint32_t& after,
@@ -722,6 +726,7 @@ inline bool JsonParser::indexedScalar(uint32_t start, JsonKind& kind, uint32_t& 
 
 // At the opening bracket `open` of a container at `depth`: appends its node and those of its
 // contents and returns the mark after its closer, or failedMark when the text is not JSON there.
+template <bool planned>
 uint32_t JsonParser::indexedContainer(uint32_t open, int32_t parent, uint32_t keyStart,
                                       int32_t depth) {
     const char16_t* const text = text_;
@@ -748,6 +753,7 @@ uint32_t JsonParser::indexedContainer(uint32_t open, int32_t parent, uint32_t ke
     const uint32_t index = used++;
     base[index].openContainer(isObject, keyStart, open, parent);
     uint32_t count = 0;
+    uint32_t sliceAt = ~uint32_t(0); // where the array goes to the slicing parse, once it is long
     uint32_t tok = next();
     if (tok >= length)
         goto fail;
@@ -770,7 +776,7 @@ uint32_t JsonParser::indexedContainer(uint32_t open, int32_t parent, uint32_t ke
             if (text[tok] == u'{' || text[tok] == u'[') {
                 used_ = used;
                 mark_ = mark;
-                tok = indexedContainer(tok, int32_t(index), childKeyStart, childDepth);
+                tok = indexedContainer<planned>(tok, int32_t(index), childKeyStart, childDepth);
                 if (tok == failedMark)
                     return failedMark;
                 base = base_;
@@ -800,6 +806,15 @@ uint32_t JsonParser::indexedContainer(uint32_t open, int32_t parent, uint32_t ke
                 tok = next();
                 if (tok < length && text[tok] == closer)
                     break;
+                // An array that parseContainer would slice (by its rule) goes to that parse,
+                // from the start: the index has no slices.
+                if (planned) {
+                    if (count == 2 && !isObject && childDepth <= 3 && tok < length &&
+                        length - tok >= plan_->minUnits + plan_->probeUnits)
+                        sliceAt = tok + uint32_t(plan_->probeUnits);
+                    if (tok >= sliceAt)
+                        goto fail;
+                }
                 continue;
             }
             if (text[tok] != closer)
@@ -837,7 +852,8 @@ int32_t JsonParser::parseIndexed(JsonIndexFill fill) {
     const auto index = int32_t(used_);
     uint32_t after = 0;
     if (text_[first] == u'{' || text_[first] == u'[') {
-        after = indexedContainer(first, -1, 0, 0);
+        after = plan_ != nullptr ? indexedContainer<true>(first, -1, 0, 0)
+                                 : indexedContainer<false>(first, -1, 0, 0);
         if (after == failedMark)
             return -1;
     } else {
@@ -868,11 +884,14 @@ void clearNodes(JsonNodeTable& nodes) {
     JsonNodeTable().swap(nodes);
 }
 
-bool parsePlain(JsonDocument& document, JsonParser& parser,
-                const JsonParser::SlicePlan* plan = nullptr) {
-    // The indexed parse has no slices; a text it does not take is parsed again from its start.
-    if (plan == nullptr) {
+// With `indexFirst`, the text goes through the indexed parse first, which refuses it at the
+// first array the plan would slice; a text it does not take is parsed again from its start.
+bool parsePlain(JsonDocument& document, JsonParser& parser, const JsonParser::SlicePlan* plan,
+                bool indexFirst) {
+    if (indexFirst) {
+        parser.planSlices(plan);
         const int32_t value = parser.parseIndexed(bestJsonIndexFill());
+        parser.planSlices(nullptr);
         if (value >= 0) {
             document.root = value;
             return true;
@@ -1031,7 +1050,7 @@ bool parsePlainSliced(JsonDocument& document, unsigned slices, size_t sliceUnits
     document.root = -1;
     const JsonParser::SlicePlan plan{slices, sliceUnits, 0, 0};
     JsonParser parser(document.text.data(), uint32_t(document.text.size()), document.nodes);
-    const bool ok = parsePlain(document, parser, &plan);
+    const bool ok = parsePlain(document, parser, &plan, false);
     parser.finish();
     return ok;
 }
@@ -1261,7 +1280,7 @@ bool parseJsonText(JsonDocument& document, std::u16string text, bool jsonLines, 
         const detail::JsonParser::SlicePlan plan{plainSlices, detail::RoundSlicePlainUnits,
                                                  detail::ParallelPlainUnits,
                                                  detail::ProbePlainUnits};
-        ok = detail::parsePlain(document, parser, plainSlices > 1 ? &plan : nullptr);
+        ok = detail::parsePlain(document, parser, plainSlices > 1 ? &plan : nullptr, true);
         if (!ok) {
             document.root = -1;
             if (parseMode != 0)

@@ -401,6 +401,48 @@ bool parseFollowingTheText(JsonDocument& doc, const std::u16string& text) {
     return detail::parsePlainSliced(doc, 1, text.size() + 1);
 }
 
+// Past the size from which arrays are sliced, a text without comments goes through the index
+// first, which hands it to the slicing parse at the first array that parse would slice: the
+// same nodes and failures on every thread count as the parse that follows the text, whether the
+// index takes the whole text, hands it over, or fails before or after that array.
+TEST(JsonParse, IndexedParseOfLargeTextsMatchesOnEveryThreadCount) {
+    std::string records = plainDocument(150000, 9, 0, true);
+    for (size_t at; (at = records.find("/* ,\n  { */ 7")) != std::string::npos;)
+        records.replace(at, 13, "7");
+    const std::string texts[] = {
+        "{\"meta\": [1, 2, 3], \"records\": " + records + ", \"after\": [4]}",
+        // Too deep to be sliced.
+        "{\"a\": {\"b\": [[" + records + "]]}}",
+        // Members, not elements.
+        "{\"k\": [1, {\"x\": 2}], \"s\": \"" + std::string(2500000, 'x') + "\"}",
+        // Broken early, before the array is handed over, and late, after that.
+        "{\"meta\": [1, 2, 3], \"records\": " + records.substr(0, 5000) + "}]" +
+            records.substr(5000) + "}",
+        "{\"meta\": [1, 2, 3], \"records\": " + records.substr(0, records.size() / 2) + ",]]" +
+            records.substr(records.size() / 2) + "}",
+    };
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        const std::u16string text = u16(texts[i]);
+        ASSERT_GT(text.size(), 2 * detail::ParallelPlainUnits) << i;
+        ASSERT_EQ(text.find(u'/'), std::u16string::npos) << i;
+        JsonDocument expected;
+        const bool ok = parseFollowingTheText(expected, text);
+        EXPECT_EQ(ok, i < 3) << i;
+        for (const char* threads : {"1", "2", static_cast<const char*>(nullptr)}) {
+            const test::ThreadBudget budget(threads);
+            JsonDocument doc;
+            const char* label = threads != nullptr ? threads : "all";
+            ASSERT_EQ(parseJsonText(doc, text, false, 0), ok) << i << " " << label;
+            if (ok) {
+                EXPECT_EQ(doc.root, expected.root) << i << " " << label;
+                EXPECT_TRUE(sameNodes(doc, expected)) << i << " " << label;
+            } else {
+                EXPECT_TRUE(doc.nodes.empty()) << i << " " << label;
+            }
+        }
+    }
+}
+
 // Each kernel of the structural index this processor runs, with its name.
 std::vector<std::pair<const char*, detail::JsonIndexFill>> indexKernels() {
     std::vector<std::pair<const char*, detail::JsonIndexFill>> kernels;
