@@ -1,12 +1,17 @@
 # Helpers that turn one test source into one test program, run natively or under Wine.
 set(MV_WINE_RUN ${CMAKE_SOURCE_DIR}/tests/wine-run.sh)
 
-# mv_add_core_tests(<dir>): every *_test.cpp in <dir> becomes a program linked with the core;
-# natively it runs with the label `core`, in the Windows build under Wine with `core-win`.
+# mv_add_core_tests(<dir> <label> <label-win> [ONLY <name>...]): every *_test.cpp in <dir> (or
+# only those named) becomes a program linked with the core; natively it runs with the first
+# label, in the Windows build under Wine with the second.
 function(mv_add_core_tests dir label_native label_win)
+  cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "ONLY")
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   foreach(src ${tests})
     get_filename_component(name ${src} NAME_WE)
+    if(arg_ONLY AND NOT name IN_LIST arg_ONLY)
+      continue()
+    endif()
     add_executable(${name} ${src})
     target_link_libraries(${name} PRIVATE mvcore mvtestsupport GTest::gtest_main)
     target_compile_options(${name} PRIVATE ${MV_WARNINGS})

@@ -32,6 +32,9 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
 # The release zip, checked by the tests labelled `release`.
 cmake --build --preset windows -j "$jobs" --target release
+# The tests of work split over threads once more under ThreadSanitizer.
+cmake --preset tsan >/dev/null
+cmake --build build/tsan -j "$jobs" --target tsan_tests
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMV_FUZZ=ON \
   -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build/fuzz -j "$jobs"
@@ -57,6 +60,6 @@ wine wineboot </dev/null >/dev/null 2>&1 || true
 
 # One summary over all three build folders.
 cat > build/CTestTestfile.cmake <<'CTEST'
-subdirs("native" "windows" "fuzz")
+subdirs("native" "windows" "tsan" "fuzz")
 CTEST
 ctest --test-dir build --output-on-failure -j "$jobs"
