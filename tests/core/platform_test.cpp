@@ -62,6 +62,31 @@ TEST(CodePages, SingleByteCodePages) {
     EXPECT_EQ(platform::systemAnsiCodePage(), 1252u);
 }
 
+// A large input is decoded in slices: every byte at its own place, as a small one decodes it,
+// on one thread and on many, with a length that leaves the last slice a few bytes longer.
+TEST(CodePages, LargeSingleByteInputsDecodeAsSmallOnes) {
+    std::string every(256, '\0');
+    for (int b = 0; b < 256; ++b) {
+        every[static_cast<size_t>(b)] = static_cast<char>(b);
+    }
+    for (const uint32_t codePage : {1252u, 1251u, 0u}) {
+        const std::u16string one = decode(codePage, every);
+        std::string input;
+        std::u16string expected;
+        while (input.size() < (size_t(9) << 20)) {
+            input += every;
+            expected += one;
+        }
+        input += "\x80\xE9\x9F";
+        expected += decode(codePage, "\x80\xE9\x9F");
+        for (const char* threads : {"1", static_cast<const char*>(nullptr)}) {
+            const mv::test::ThreadBudget budget(threads);
+            EXPECT_TRUE(platform::bytesToText(codePage, input.data(), input.size()) == expected)
+                << codePage << (threads ? " on one thread" : " on every core");
+        }
+    }
+}
+
 TEST(CodePages, MultiByteCodePages) {
     EXPECT_EQ(decode(932, "\x82\xA0"
                           "a"),

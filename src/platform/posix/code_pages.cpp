@@ -1,6 +1,7 @@
 // Windows code pages on POSIX: an own UTF-8 codec, byte tables for single-byte code pages and
 // iconv for the rest, with the replacement rules of MultiByteToWideChar and WideCharToMultiByte.
 #include "platform/platform.h"
+#include "platform/unit_per_byte.h"
 #include "platform/utf8_codec.h"
 
 #include <array>
@@ -263,12 +264,14 @@ std::u16string bytesToText(uint32_t codePage, const char* bytes, size_t length) 
         return std::u16string();
     }
     if (info->singleByte) {
-        std::u16string out(length, u'\0');
-        const auto* in = reinterpret_cast<const unsigned char*>(bytes);
-        for (size_t i = 0; i < length; ++i) {
-            out[i] = info->toText[in[i]];
-        }
-        return out;
+        return detail::unitPerByteText(
+            bytes, length, [info](const char* piece, size_t count, char16_t* out) {
+                const auto* in = reinterpret_cast<const unsigned char*>(piece);
+                for (size_t i = 0; i < count; ++i) {
+                    out[i] = info->toText[in[i]];
+                }
+                return true;
+            });
     }
     return iconvToText(info->name, bytes, length);
 }

@@ -1,5 +1,6 @@
 // Windows code pages through MultiByteToWideChar and WideCharToMultiByte.
 #include "platform/platform.h"
+#include "platform/unit_per_byte.h"
 #include "platform/utf8_codec.h"
 #include "platform/win32/wide.h"
 
@@ -18,7 +19,27 @@ bool isCodePageSupported(uint32_t codePage) {
 
 std::u16string bytesToText(uint32_t codePage, const char* bytes, size_t length) {
     std::u16string text;
-    if (length == 0 || length > INT_MAX) {
+    if (length == 0) {
+        return text;
+    }
+    // A single-byte code page gives each byte one unit, so a large input goes to the cores in
+    // slices, each converted into its own place.
+    CPINFO info{};
+    if (length >= 2 * detail::UnitPerByteSlice && codePage != CodePageUtf8 &&
+        GetCPInfo(codePage, &info) != FALSE && info.MaxCharSize == 1) {
+        text = detail::unitPerByteText(
+            bytes, length, [codePage](const char* piece, size_t count, char16_t* out) {
+                if (count > INT_MAX) {
+                    return false;
+                }
+                const int n = static_cast<int>(count);
+                return MultiByteToWideChar(codePage, 0, piece, n, detail::wide(out), n) == n;
+            });
+        if (text.size() == length) {
+            return text;
+        }
+    }
+    if (length > INT_MAX) {
         return text;
     }
     const int n = static_cast<int>(length);
