@@ -406,20 +406,23 @@ bool parseFollowingTheText(JsonDocument& doc, const std::u16string& text) {
 // same nodes and failures on every thread count as the parse that follows the text, whether the
 // index takes the whole text, hands it over, or fails before or after that array.
 TEST(JsonParse, IndexedParseOfLargeTextsMatchesOnEveryThreadCount) {
-    std::string records = plainDocument(150000, 9, 0, true);
+    // Just past the size (they run under ThreadSanitizer too).
+    std::string records = plainDocument(110000, 9, 0, true);
     for (size_t at; (at = records.find("/* ,\n  { */ 7")) != std::string::npos;)
         records.replace(at, 13, "7");
+    const auto broken = [](std::string text, size_t at) {
+        return "{\"meta\": [1, 2, 3], \"records\": " + text.insert(at, "]]") + "}";
+    };
     const std::string texts[] = {
         "{\"meta\": [1, 2, 3], \"records\": " + records + ", \"after\": [4]}",
         // Too deep to be sliced.
         "{\"a\": {\"b\": [[" + records + "]]}}",
         // Members, not elements.
-        "{\"k\": [1, {\"x\": 2}], \"s\": \"" + std::string(2500000, 'x') + "\"}",
-        // Broken early, before the array is handed over, and late, after that.
-        "{\"meta\": [1, 2, 3], \"records\": " + records.substr(0, 5000) + "}]" +
-            records.substr(5000) + "}",
-        "{\"meta\": [1, 2, 3], \"records\": " + records.substr(0, records.size() / 2) + ",]]" +
-            records.substr(records.size() / 2) + "}",
+        "{\"k\": [1, {\"x\": 2}], \"s\": \"" + std::string(2200000, 'x') + "\"}",
+        // Broken early, before the array is handed over, and late, after that (before a number,
+        // which no string here holds).
+        broken(records, records.find("-1.5e3", 2000)),
+        broken(records, records.find("-1.5e3", records.size() / 2)),
     };
     for (size_t i = 0; i < std::size(texts); ++i) {
         const std::u16string text = u16(texts[i]);
