@@ -43,7 +43,7 @@ int statusBarHeight(const ViewerState& state) {
 } // namespace
 
 void layoutViewer(ViewerState& state) {
-    if (!isWindow(state.grid) || !isWindow(state.statusBar)) {
+    if (!isWindow(state.statusBar)) {
         return;
     }
     RECT client{};
@@ -52,39 +52,48 @@ void layoutViewer(ViewerState& state) {
     const int height = client.bottom - client.top;
     const bool dataTab = state.currentTab == 0;
     const int statusHeight = statusBarHeight(state);
-    if (!state.viewsReady) {
-        // Until then only the label and the status bar show; the rest is placed with the views.
+    if (!state.viewsReady || !state.loaded) {
+        // Until then only the label and the status bar show.
         place(state.loadingLabel, 0, 0, width, std::max(0, height - statusHeight), !state.loaded);
-        return;
+    }
+    if (!state.viewsReady) {
+        return; // the rest is placed with the views
     }
 
-    const int tabHeight = state.loaded ? tabStripHeight(state) : 0;
+    // While the loader runs the hidden views already stand where the loaded viewer shows
+    // them, so that showing them moves and sizes nothing: a list view that is sized works out
+    // its header and scroll bars again. The tree pane is placed as the outline setting will
+    // have it.
+    const int tabHeight = tabStripHeight(state);
     place(state.tabStrip, 0, 0, width, tabHeight, state.loaded);
 
     const int content = std::max(0, height - tabHeight - statusHeight);
-    place(state.loadingLabel, 0, tabHeight, width, content, !state.loaded);
+    if (state.loaded) {
+        place(state.loadingLabel, 0, tabHeight, width, content, false);
+    }
     place(state.sourceView, 0, tabHeight, width, content, state.loaded && state.currentTab == 1);
 
-    const int filterHeight =
-        state.loaded && state.filterRowShown && dataTab ? filterRowHeight(state) : 0;
+    const int filterHeight = state.filterRowShown && dataTab ? filterRowHeight(state) : 0;
 
     int paneHeight = 0;
-    if (state.loaded && state.valuePaneShown && dataTab && isWindow(state.valuePane)) {
+    if (state.valuePaneShown && dataTab && isWindow(state.valuePane)) {
         if (state.valuePaneHeight < 1) {
             state.valuePaneHeight = scalePx(76, state.dpi);
         }
         paneHeight = std::min(content / 2, state.valuePaneHeight);
     }
-    place(state.valuePane, 0, tabHeight + content - paneHeight, width, paneHeight, paneHeight >= 1);
+    place(state.valuePane, 0, tabHeight + content - paneHeight, width, paneHeight,
+          state.loaded && paneHeight >= 1);
     const int gridArea = paneHeight >= 1 ? content - paneHeight - SPLITTER_HEIGHT : content;
 
     int treeWidth = 0;
     if (isWindow(state.treePane)) {
-        const bool shown = state.loaded && dataTab && !state.outlineMode();
-        if (shown) {
+        const bool outline = state.loaded ? state.outlineMode() : state.treeOutline;
+        const bool beside = dataTab && !outline;
+        if (beside) {
             treeWidth = std::min(width / 2, scalePx(getSetting(setting::TreeWidth), state.dpi));
         }
-        place(state.treePane, 0, tabHeight, treeWidth, gridArea, shown);
+        place(state.treePane, 0, tabHeight, treeWidth, gridArea, state.loaded && beside);
     }
 
     place(state.grid, treeWidth, tabHeight + filterHeight, width - treeWidth,

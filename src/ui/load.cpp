@@ -196,10 +196,6 @@ void startLoad(ViewerState& state) {
     task->decodeOptions = decodeOptionsFor(state, u"");
     task->sizeLimit = loadSizeLimit();
     task->parseMode = parseModeSetting();
-    if (isWindow(state.loadingLabel)) {
-        setWindowText(state.loadingLabel,
-                      loadingLabelText(state.filePath, fileSize(state.filePath)));
-    }
     state.pendingDoc = std::make_shared<detail::LoadedDoc>();
     task->doc = state.pendingDoc;
     task->viewer = state.hwnd;
@@ -208,6 +204,13 @@ void startLoad(ViewerState& state) {
     task->path = state.filePath;
     if (!state.loaderThread.start(std::move(task))) {
         failLoadStart(state);
+        return;
+    }
+    // Only once the thread reads: the file's size is a call to the file system, and the label
+    // shows its text at the next paint whichever comes first.
+    if (isWindow(state.loadingLabel)) {
+        setWindowText(state.loadingLabel,
+                      loadingLabelText(state.filePath, fileSize(state.filePath)));
     }
 }
 

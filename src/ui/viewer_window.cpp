@@ -109,34 +109,41 @@ HWND createChild(ViewerState& state, DWORD exStyle, const wchar_t* className, co
 
 LRESULT CALLBACK gridWrapProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// ListLoadW makes only what shows before the load completes: the label, and the status bar in
+// finishCreation. The grid and its header come once the loader has started (createGrid), the
+// other views while it runs (prepareViews).
 void createChildren(ViewerState& state) {
     state.loadingLabel = createChild(state, 0, L"STATIC", L"Loading...",
                                      WS_VISIBLE | SS_CENTER | SS_CENTERIMAGE, ID_LOADING, 100, 100);
+}
+
+// Made after the loader has started, while the thread reads the file; the first of the views,
+// so the tab stops keep their order: the grid, the tree pane, the tab strip, the source view.
+void createGrid(ViewerState& state) {
+    if (state.grid != nullptr) {
+        return;
+    }
     state.grid =
         createChild(state, 0, WC_LISTVIEWW, L"",
                     WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_OWNERDATA, ID_GRID, 100, 100);
-    if (isWindow(state.grid)) {
-        DWORD extended = LVS_EX_DOUBLEBUFFER | LVS_EX_FULLROWSELECT;
-        if (getSetting(setting::DisableGridLines) == 0) {
-            extended |= LVS_EX_GRIDLINES;
-        }
-        ListView_SetExtendedListViewStyle(state.grid, extended);
+    if (!isWindow(state.grid)) {
+        state.grid = nullptr;
+        return;
     }
-    // The tree pane of JSON and XML, the tab strip, the value pane and the source view show
-    // only once the document has loaded: prepareViews makes them while the loader runs.
+    DWORD extended = LVS_EX_DOUBLEBUFFER | LVS_EX_FULLROWSELECT;
+    if (getSetting(setting::DisableGridLines) == 0) {
+        extended |= LVS_EX_GRIDLINES;
+    }
+    ListView_SetExtendedListViewStyle(state.grid, extended);
+    state.header = ListView_GetHeader(state.grid);
+    // Wrapped in place (wrapped_proc.h): the list view takes hundreds of messages to be placed,
+    // filled and painted.
+    state.gridProc = wrapProcedure(state.grid, &gridWrapProc, state);
 }
 
 void finishCreation(ViewerState& state) {
     readFontSettings(state);
-    if (isWindow(state.grid)) {
-        state.header = ListView_GetHeader(state.grid);
-    }
     makeLabelFont(state);
-    if (isWindow(state.grid)) {
-        // Wrapped in place (wrapped_proc.h): the list view takes hundreds of messages to be
-        // placed, filled and painted.
-        state.gridProc = wrapProcedure(state.grid, &gridWrapProc, state);
-    }
     resolveThemeColors(state);
     createStatusBar(state);
     updateStatusBar(state);
@@ -299,6 +306,7 @@ void onTimer(ViewerState& state, UINT_PTR id) {
     if (id == TIMER_START_LOAD) {
         KillTimer(state.hwnd, TIMER_START_LOAD);
         startLoad(state); // when the message that starts it could not be posted
+        createGrid(state);
         prepareWhileLoading(state);
     } else if (id == TIMER_COLUMNS) {
         appendDueColumns(state);
@@ -467,6 +475,7 @@ LRESULT dispatchViewerMessage(ViewerState& state, UINT message, WPARAM wParam, L
         return 0;
     case WM_APP_START_LOAD:
         startLoad(state);
+        createGrid(state);
         return 0;
     case WM_APP_LOADED:
         completeLoad(state);
