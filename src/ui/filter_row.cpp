@@ -116,22 +116,22 @@ HWND slotBox(const ViewerState& state, int32_t gridColumn) {
     return isWindow(box) ? box : nullptr;
 }
 
-// Creates the box of a data column the first time that column is in view; a wide file thus
-// makes only the boxes a user scrolls to, and a box once made keeps its text.
-void ensureFilterBox(ViewerState& state, int32_t gridColumn) {
-    if (slotBox(state, gridColumn) != nullptr || gridColumn < state.firstDataColumn() ||
-        static_cast<size_t>(gridColumn) >= state.filterEdits.size()) {
-        return;
-    }
-    const DWORD alignStyle =
-        state.filterAlign == 0 ? ES_LEFT : (state.filterAlign == 2 ? ES_RIGHT : ES_CENTER);
+// The box's alignment as the setting has it: 0 left, 1 centre, 2 right.
+int32_t alignFromSetting() {
+    const int32_t align = getSetting(setting::FilterAlign);
+    return align == -1 ? 0 : (align == 1 ? 2 : 1);
+}
+
+// A hidden box for a grid column, with the grid font and the filter boxes' procedure.
+HWND makeFilterBox(ViewerState& state, int32_t gridColumn, int32_t align) {
+    const DWORD alignStyle = align == 0 ? ES_LEFT : (align == 2 ? ES_RIGHT : ES_CENTER);
     HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(state.hwnd, GWLP_HINSTANCE));
     HWND box = CreateWindowExW(
         0, L"Edit", L"", WS_CHILD | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL | alignStyle, 0, 0, 0,
         0, state.hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_FILTER_BASE + gridColumn)),
         instance, nullptr);
     if (box == nullptr) {
-        return;
+        return nullptr;
     }
     if (state.gridFont) {
         SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(state.gridFont.get()), FALSE);
@@ -144,7 +144,58 @@ void ensureFilterBox(ViewerState& state, int32_t gridColumn) {
         SetWindowLongPtrW(box, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
         SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&filterBoxProc));
     }
-    state.filterEdits[static_cast<size_t>(gridColumn)] = box;
+    return box;
+}
+
+// The pooled box of a grid column, taken out of the pool; null when there is none, or when it
+// was made with another alignment than the row has now (it is destroyed then).
+HWND takePooledBox(ViewerState& state, int32_t gridColumn) {
+    if (gridColumn < 0 || static_cast<size_t>(gridColumn) >= state.filterBoxPool.size()) {
+        return nullptr;
+    }
+    HWND box = state.filterBoxPool[static_cast<size_t>(gridColumn)];
+    state.filterBoxPool[static_cast<size_t>(gridColumn)] = nullptr;
+    if (box != nullptr && state.filterPoolAlign != state.filterAlign) {
+        DestroyWindow(box);
+        return nullptr;
+    }
+    return isWindow(box) ? box : nullptr;
+}
+
+// Puts the box of a data column in its slot the first time that column is in view; a wide file
+// thus makes only the boxes a user scrolls to, and a box once made keeps its text.
+void ensureFilterBox(ViewerState& state, int32_t gridColumn) {
+    if (slotBox(state, gridColumn) != nullptr || gridColumn < state.firstDataColumn() ||
+        static_cast<size_t>(gridColumn) >= state.filterEdits.size()) {
+        return;
+    }
+    HWND box = takePooledBox(state, gridColumn);
+    if (box == nullptr) {
+        box = makeFilterBox(state, gridColumn, state.filterAlign);
+    }
+    if (box != nullptr) {
+        state.filterEdits[static_cast<size_t>(gridColumn)] = box;
+    }
+}
+
+// A column as narrow as a short title or a few digits with the padding. A box too many is not
+// free either: every window that has had a DC costs a little each time the viewer's visibility
+// changes, which redrawing off and on again at the install does.
+constexpr int PooledColumnWidth = 80;
+// The outline's columns: Name and Value.
+constexpr int32_t OutlineColumns = 2;
+
+// How many boxes the first screen of data columns can use, for the grid's width as it stands.
+int32_t pooledBoxCount(const ViewerState& state) {
+    if (!state.filterRowShown || !isWindow(state.grid)) {
+        return 0;
+    }
+    if ((state.isJson || state.isXml) && state.treeOutline) {
+        return OutlineColumns;
+    }
+    RECT client{};
+    GetClientRect(state.grid, &client);
+    return (client.right - client.left) / scalePx(PooledColumnWidth, state.dpi) + 1;
 }
 
 } // namespace
@@ -159,10 +210,32 @@ void buildFilterRow(ViewerState& state) {
     if (!isWindow(state.header)) {
         return;
     }
-    const int32_t align = getSetting(setting::FilterAlign);
-    state.filterAlign = align == -1 ? 0 : (align == 1 ? 2 : 1);
+    state.filterAlign = alignFromSetting();
     state.filterHint = getSetting(setting::FilterHint);
     placeFilterEdits(state);
+}
+
+bool poolNextFilterBox(ViewerState& state) {
+    const auto first = static_cast<size_t>(state.firstDataColumn());
+    const size_t target = first + static_cast<size_t>(pooledBoxCount(state));
+    size_t column = std::max(state.filterBoxPool.size(), first);
+    // A column whose slot has its box already needs none (the pool is meant for empty slots).
+    while (column < target && slotBox(state, static_cast<int32_t>(column)) != nullptr) {
+        ++column;
+    }
+    if (column >= target) {
+        return false;
+    }
+    if (state.filterBoxPool.empty()) {
+        state.filterPoolAlign = alignFromSetting();
+    }
+    HWND box = makeFilterBox(state, static_cast<int32_t>(column), state.filterPoolAlign);
+    if (box == nullptr) {
+        return false;
+    }
+    state.filterBoxPool.resize(column + 1, nullptr);
+    state.filterBoxPool[column] = box;
+    return true;
 }
 
 void destroyFilterBoxes(ViewerState& state) {

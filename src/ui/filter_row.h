@@ -12,7 +12,12 @@ struct ViewerState;
 // (Re)makes the row for the current columns: one slot per grid column, a box in each slot of a
 // data column once that column comes into view. Called by buildColumns and the Filters toggle.
 void buildFilterRow(ViewerState& state);
-// Destroys every box and empties the slots, as a rebuild of the columns begins.
+// Makes the box of the next data column into the pool the row takes its boxes from, while the
+// first load runs and the GUI thread has nothing else to do; false once the pool has a box for
+// every column that may stand in the grid's first screen, or no box could be made.
+bool poolNextFilterBox(ViewerState& state);
+// Destroys every box in a slot and empties the slots (the pooled boxes stay), as a rebuild of the
+// columns begins.
 void destroyFilterBoxes(ViewerState& state);
 // The row's height: the grid font's text inside the box's border, at least 24 pixels scaled.
 int filterRowHeight(const ViewerState& state);

@@ -88,6 +88,9 @@ void assignFonts(ViewerState& state) {
     for (HWND filter : state.filterEdits) {
         assignFont(filter, grid);
     }
+    for (HWND filter : state.filterBoxPool) {
+        assignFont(filter, grid);
+    }
     assignFont(state.header, state.boldFont.get());
     assignFont(state.sourceView, state.sourceFont.get());
 }

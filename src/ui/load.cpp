@@ -215,8 +215,13 @@ void startLoad(ViewerState& state) {
 }
 
 void prepareWhileLoading(ViewerState& state) {
-    if (!state.loaded) {
-        prepareViews(state);
+    if (state.loaded) {
+        return;
+    }
+    prepareViews(state);
+    // The filter boxes of the first screen, one at a time while the loader still runs, so that
+    // a load that ends meanwhile waits for one box at most; the columns then only place them.
+    while (state.loaderThread.running() && poolNextFilterBox(state)) {
     }
 }
 

@@ -18,7 +18,7 @@ std::unique_ptr<RowView> newRowView(const ITableModel* model, bool headerRow);
 // settings snapshot, names the file in the loading label and starts the loader.
 void startLoad(ViewerState& state);
 // On the TIMER_START_LOAD tick while the loader runs: sets up the views that stay hidden until
-// the load completes.
+// the load completes, and the filter boxes of the first screen while the loader still runs.
 void prepareWhileLoading(ViewerState& state);
 // On WM_APP_LOADED: joins the loader and installs the document, or shows the error and closes.
 void completeLoad(ViewerState& state);

@@ -33,6 +33,10 @@ bool LoaderThread::start(std::unique_ptr<detail::LoaderTask> task) {
     return true;
 }
 
+bool LoaderThread::running() const {
+    return handle_ != nullptr && WaitForSingleObject(handle_, 0) == WAIT_TIMEOUT;
+}
+
 void LoaderThread::join() {
     if (handle_ == nullptr) {
         return;

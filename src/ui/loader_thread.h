@@ -22,6 +22,8 @@ public:
     // destroyed here) when no thread could be started.
     bool start(std::unique_ptr<detail::LoaderTask> task);
     bool joinable() const { return handle_ != nullptr; }
+    // Started and not yet ended.
+    bool running() const;
     void join();
 
 private:

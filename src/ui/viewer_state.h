@@ -165,6 +165,11 @@ struct ViewerState {
     // The grid columns whose boxes the last placing showed; every other box is hidden, and a
     // box is created only when its column first comes into view.
     std::vector<int32_t> shownFilterColumns;
+    // Boxes made while the first load runs, by grid column, hidden, for the slots to take
+    // instead of making them as the columns first show (filter_row.cpp); made with the
+    // alignment filterPoolAlign.
+    std::vector<HWND> filterBoxPool;
+    int32_t filterPoolAlign = 1;
     // A dark theme's table: the grid draws its lines itself, in the theme's colours, since the
     // list view's own are drawn in the system's light face colour.
     bool ownGridLines = false;

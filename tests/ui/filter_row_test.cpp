@@ -1,5 +1,10 @@
 // The filter row: boxes over the header items, typing narrows the rows, keys stay in the box.
 #include "grid_helpers.h"
+#include "linked_viewer.h"
+
+#include "ui/columns.h"
+#include "ui/filter_row.h"
+#include "ui/fonts.h"
 
 using namespace mv::uitest;
 
@@ -201,6 +206,55 @@ TEST_F(FilterRowTest, LargeTablesFilterAfterAPauseAndAnotherBoxFlushesThePending
     typeFilter(view.viewer, 1, L"x");
     EXPECT_EQ(rowCount(grid), 125000); // the first box's change went through, at the latest now
     EXPECT_TRUE(pumpUntil([grid] { return rowCount(grid) == 62500; }, 20000));
+}
+
+} // namespace
+
+namespace {
+
+class FilterBoxPool : public LinkedViewerTest {
+protected:
+    FilterBoxPool() : LinkedViewerTest(L"pool.ini") {}
+};
+
+// The boxes made ahead while a load runs are the ones the columns then show: each in its own
+// column's slot with that column's ID, the current grid font and the filter procedure (typing
+// in one filters); one made with another alignment than the row has by then is not shown.
+TEST_F(FilterBoxPool, PooledBoxesBecomeTheColumnsBoxes) {
+    mv::ViewerState& state = open(L"pool.csv", kCities);
+    mv::destroyFilterBoxes(state); // empty slots, as before the first install
+    while (mv::poolNextFilterBox(state)) {
+    }
+    ASSERT_GE(state.filterBoxPool.size(), 2u);
+    const HWND pooled[2] = {state.filterBoxPool[0], state.filterBoxPool[1]};
+    ASSERT_TRUE(IsWindow(pooled[0]) && IsWindow(pooled[1]));
+    EXPECT_FALSE(IsWindowVisible(pooled[0]));
+    mv::setFontSize(state, state.fontSize + 2); // the pool takes the new font too
+
+    mv::buildColumns(state);
+    for (int column = 0; column < 2; ++column) {
+        HWND box = filterBox(viewer_, column);
+        EXPECT_EQ(box, pooled[column]) << column;
+        EXPECT_EQ(state.filterEdits[static_cast<size_t>(column)], pooled[column]) << column;
+        EXPECT_EQ(state.filterBoxPool[static_cast<size_t>(column)], nullptr) << column;
+        EXPECT_TRUE(IsWindowVisible(box)) << column;
+        EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)),
+                  state.gridFont.get())
+            << column;
+    }
+    typeFilter(viewer_, 0, L"os");
+    EXPECT_EQ(columnCells(state.grid, 0), (std::vector<std::wstring>{L"Oslo", L"Osaka"}));
+
+    mv::destroyFilterBoxes(state);
+    while (mv::poolNextFilterBox(state)) {
+    }
+    const HWND centred = state.filterBoxPool[0];
+    writeIni({"filter-align=1"});
+    mv::buildColumns(state);
+    HWND box = filterBox(viewer_, 0);
+    EXPECT_NE(box, centred);
+    EXPECT_FALSE(IsWindow(centred));
+    EXPECT_EQ(GetWindowLongPtrW(box, GWL_STYLE) & (ES_LEFT | ES_CENTER | ES_RIGHT), ES_RIGHT);
 }
 
 } // namespace
