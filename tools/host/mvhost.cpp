@@ -721,10 +721,10 @@ void registerBareClass(const wchar_t* name, UINT style, const wchar_t* cursor,
 }
 
 // What the window system alone costs for the viewer's windows: a child of the host with the
-// children the viewer has for a delimited file (the tab strip, the value pane and the source
-// view it makes only while its loader runs, after ListLoadW), of the same classes (our own two
-// as plain classes of the same class styles), styles, IDs, texts and sizes, shown, then
-// destroyed again.
+// children the viewer has for a delimited file (the grid it makes once its loader has started,
+// the tab strip, the value pane and the source view while the loader runs), of the same
+// classes (our own two as plain classes of the same class styles), styles, IDs, texts and
+// sizes, shown, then destroyed again.
 double bareControlsMs() {
     static bool registered = false;
     if (!registered) {
