@@ -125,19 +125,22 @@ void decodeJob(const char* job, const std::string& input, bool utf8) {
     run();
     const double ours = bestSeconds(3, run);
     // UTF-8 also through the forms of the strict decoder below the best the processor has, in
-    // the same run (ssse3=, scalar=), which is what the best form gains.
+    // the same run (avx2=, ssse3=, scalar=), which is what the best form gains.
     mv::bench::Extras forms;
     using mv::platform::detail::Utf8Decoder;
     const Utf8Decoder best = mv::platform::detail::utf8DecoderInUse();
     if (utf8) {
-        for (const Utf8Decoder form : {Utf8Decoder::Ssse3, Utf8Decoder::Scalar}) {
+        for (const Utf8Decoder form :
+             {Utf8Decoder::Avx2, Utf8Decoder::Ssse3, Utf8Decoder::Scalar}) {
             if (static_cast<int>(form) < static_cast<int>(best)) {
                 mv::platform::detail::capUtf8Decoder(form);
-                forms.emplace_back(form == Utf8Decoder::Ssse3 ? "ssse3" : "scalar",
+                forms.emplace_back(form == Utf8Decoder::Avx2    ? "avx2"
+                                   : form == Utf8Decoder::Ssse3 ? "ssse3"
+                                                                : "scalar",
                                    static_cast<double>(input.size()) / MB / bestSeconds(3, run));
             }
         }
-        mv::platform::detail::capUtf8Decoder(Utf8Decoder::Avx2);
+        mv::platform::detail::capUtf8Decoder(Utf8Decoder::Avx512);
     }
     std::string copy(input.size(), '\0');
     const double peer =

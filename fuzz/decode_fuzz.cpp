@@ -27,7 +27,8 @@ void compareUtf8Decoders(const uint8_t* data, size_t size) {
         std::abort();
     }
     const Utf8Decoder best = mv::platform::detail::utf8DecoderInUse();
-    for (const Utf8Decoder form : {Utf8Decoder::Scalar, Utf8Decoder::Ssse3, Utf8Decoder::Avx2}) {
+    for (const Utf8Decoder form :
+         {Utf8Decoder::Scalar, Utf8Decoder::Ssse3, Utf8Decoder::Avx2, Utf8Decoder::Avx512}) {
         if (static_cast<int>(form) > static_cast<int>(best)) {
             break;
         }
@@ -38,7 +39,7 @@ void compareUtf8Decoders(const uint8_t* data, size_t size) {
             std::abort();
         }
     }
-    mv::platform::detail::capUtf8Decoder(Utf8Decoder::Avx2);
+    mv::platform::detail::capUtf8Decoder(Utf8Decoder::Avx512);
     // Straight into a buffer at an alignment that the input chooses, and nothing written past
     // the units asked for.
     const size_t units = valid ? expected.size() : size;

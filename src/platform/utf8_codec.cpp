@@ -1,5 +1,6 @@
 // The own UTF-8 codec, with SSE2 runs of ASCII and an SSSE3 block decoder for the strict form,
-// whose runs of Western text take AVX2 where the processor has it.
+// whose runs of Western text take AVX2 and whose windows of other scripts take AVX-512 (VBMI and
+// VBMI2) where the processor has it.
 #include "platform/utf8_codec.h"
 
 #include "platform/slices.h"
@@ -620,6 +621,196 @@ __attribute__((target("avx2"))) bool fillBlocksAvx2(const BlockTables& tables,
     return ok;
 }
 
+// 64 bytes of one value.
+__attribute__((target("avx512bw"), always_inline)) inline __m512i bytes(int value) {
+    return _mm512_set1_epi8(static_cast<char>(value));
+}
+
+// vpermb: the bytes of `from` at the low six bits of each byte of `index`. (The zero-masked form:
+// GCC's plain one starts from an undefined value it then warns of.)
+__attribute__((target("avx512bw,avx512vbmi"), always_inline)) inline __m512i permute(__m512i index,
+                                                                                     __m512i from) {
+    return _mm512_maskz_permutexvar_epi8(~__mmask64(0), index, from);
+}
+
+// The characters from in[i] on (at a character's start, 64 bytes of input and 64 units of room
+// ahead) in one step of 64 bytes, where they are all of one to three bytes up to the first
+// four-byte one (Latin, Greek, Cyrillic, Hebrew, Arabic, CJK, with ASCII among them): the
+// positions of the characters' leads are compressed into byte lanes, each lane gathers its
+// character's lead and the two bytes after it, and all lanes are checked and decoded at once.
+// The character at the last lead is left for the next step, since only the lead after a
+// character shows where it ends; a four-byte character is decoded on its own. False at an
+// ill-formed character; those before it are decoded first.
+__attribute__((target("avx512bw,avx512vbmi,avx512vbmi2,popcnt"), always_inline)) inline bool
+windowStepAvx512(const unsigned char* in, size_t length, size_t& i, char16_t* out, size_t& o) {
+    uint32_t w;
+    std::memcpy(&w, in + i, 4);
+    if ((w & 0x80C0E0u) == 0x80C0u && (w & 0x1Eu) != 0) {
+        out[o++] = static_cast<char16_t>(((w & 0x1Fu) << 6) | ((w >> 8) & 0x3Fu));
+        i += 2;
+        return true;
+    }
+    const __m512i v = _mm512_loadu_si512(in + i);
+    const uint64_t leads = _mm512_cmpgt_epi8_mask(v, _mm512_set1_epi8(-65));
+    const uint64_t fours = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xF0)));
+    // The steps end at characters' ends, so a continuation byte here is ill-formed.
+    if ((leads & 1) == 0) {
+        return false;
+    }
+    if ((fours & 1) != 0) {
+        return strictStep(in, length, i, out, o);
+    }
+    // leads has its lowest bit set, so the highest set bit is found.
+    unsigned end = fours != 0 ? static_cast<unsigned>(__builtin_ctzll(fours))
+                              : 63 - static_cast<unsigned>(__builtin_clzll(leads));
+    unsigned chars =
+        static_cast<unsigned>(__builtin_popcountll(leads & ((uint64_t{1} << end) - 1)));
+    // One lead and 63 continuation bytes.
+    if (chars == 0) {
+        return false;
+    }
+    const __m512i iota = _mm512_set_epi8(
+        63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43, 42, 41,
+        40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18,
+        17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const __m512i one = _mm512_set1_epi8(1);
+    // Lane k: the position of the k-th lead and of the one after it (indices wrap at 64, which
+    // only lanes past the characters taken reach).
+    const __m512i at = _mm512_maskz_compress_epi8(leads, iota);
+    const __m512i next = permute(_mm512_add_epi8(iota, one), at);
+    const __m512i spans = _mm512_sub_epi8(next, at);
+    const __m512i b0 = permute(at, v);
+    const __m512i at1 = _mm512_add_epi8(at, one);
+    const __m512i b1 = permute(at1, v);
+    const __m512i b2 = permute(_mm512_add_epi8(at1, one), v);
+    // Every byte between two leads is 10xxxxxx, so a character is well-formed when its length
+    // is the one its lead promises, the lead is not C0, C1 or F0 and above, and the second byte
+    // of E0 and ED lies in its narrower range (no overlong form, no surrogate).
+    const auto is = [&](__m512i a, int value) __attribute__((target("avx512bw"))) {
+        return _mm512_cmpeq_epi8_mask(a, _mm512_set1_epi8(static_cast<char>(value)));
+    };
+    const uint64_t ascii = _mm512_cmplt_epu8_mask(b0, _mm512_set1_epi8(static_cast<char>(0x80)));
+    const uint64_t two = _mm512_cmpge_epu8_mask(b0, _mm512_set1_epi8(static_cast<char>(0xC2))) &
+                         _mm512_cmple_epu8_mask(b0, _mm512_set1_epi8(static_cast<char>(0xDF)));
+    const uint64_t three =
+        is(_mm512_and_si512(b0, _mm512_set1_epi8(static_cast<char>(0xF0))), 0xE0);
+    const uint64_t high1 = _mm512_cmpge_epu8_mask(b1, _mm512_set1_epi8(static_cast<char>(0xA0)));
+    const uint64_t wellFormed =
+        (ascii & is(spans, 1)) | (two & is(spans, 2)) |
+        (three & is(spans, 3) & ~(is(b0, 0xE0) & ~high1) & ~(is(b0, 0xED) & high1));
+    // The characters before an ill-formed one are decoded, and the next step refuses it.
+    const uint64_t bad = ~wellFormed & ((uint64_t{1} << chars) - 1);
+    if (bad != 0) {
+        if ((bad & 1) != 0) {
+            return false;
+        }
+        chars = static_cast<unsigned>(__builtin_ctzll(bad));
+        alignas(64) uint8_t positions[64];
+        _mm512_store_si512(positions, at);
+        end = positions[chars];
+    }
+    // The low and high byte of each unit in byte lanes, from 0aaaaaaa, 110aaaaa 10bbbbbb or
+    // 1110aaaa 10bbbbbb 10cccccc (bytes shifted in 16-bit lanes, what crosses a byte masked);
+    // then interleaved into units.
+    const __m512i x = _mm512_mask_blend_epi8(two, b1, b0); // the byte whose low two bits go up
+    const __m512i y = _mm512_mask_blend_epi8(two, b2, b1); // the last byte
+    const __m512i low = _mm512_mask_blend_epi8(
+        ascii,
+        _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi16(x, 6), bytes(0xC0)),
+                        _mm512_and_si512(y, bytes(0x3F))),
+        b0);
+    const __m512i high = _mm512_mask_blend_epi8(
+        three, _mm512_and_si512(_mm512_srli_epi16(b0, 2), bytes(0x07)),
+        _mm512_or_si512(_mm512_and_si512(_mm512_slli_epi16(b0, 4), bytes(0xF0)),
+                        _mm512_and_si512(_mm512_srli_epi16(b1, 2), bytes(0x0F))));
+    const __m512i highs = _mm512_maskz_mov_epi8(two | three, high);
+    // Lanes 2k and 2k + 1 of the first half take low[k] and high[k] (64 + k), of the second
+    // half low[32 + k] and high[32 + k].
+    const __m512i firstHalf = _mm512_set_epi8(
+        95, 31, 94, 30, 93, 29, 92, 28, 91, 27, 90, 26, 89, 25, 88, 24, 87, 23, 86, 22, 85, 21, 84,
+        20, 83, 19, 82, 18, 81, 17, 80, 16, 79, 15, 78, 14, 77, 13, 76, 12, 75, 11, 74, 10, 73, 9,
+        72, 8, 71, 7, 70, 6, 69, 5, 68, 4, 67, 3, 66, 2, 65, 1, 64, 0);
+    _mm512_storeu_si512(out + o, _mm512_permutex2var_epi8(low, firstHalf, highs));
+    if (chars > 32) {
+        const __m512i secondHalf = _mm512_add_epi8(firstHalf, bytes(32));
+        _mm512_storeu_si512(out + o + 32, _mm512_permutex2var_epi8(low, secondHalf, highs));
+    }
+    i += end;
+    o += chars;
+    // A four-byte character that ended the step is decoded at once, where the room allows (and
+    // an ill-formed one that ended it is refused).
+    if ((fours != 0 || bad != 0) && chars + 2 <= 64) {
+        return strictStep(in, length, i, out, o);
+    }
+    return true;
+}
+
+// fillBlocks in blocks of 64 bytes with AVX-512 (VBMI and VBMI2), for the same units, the same
+// answer and the same place where it stops: ASCII and Western text widened whole (a letter's second
+// byte squeezed out), everything else through windowStepAvx512. Mixed text goes back and forth
+// between the two from block to block, so the cheaper tests come first.
+__attribute__((target("avx2,avx512bw,avx512vbmi,avx512vbmi2,popcnt"))) bool
+fillBlocksAvx512(const BlockTables& tables, const unsigned char* in, size_t length,
+                 size_t& position, char16_t* out, size_t& count, size_t limit) {
+    size_t i = position;
+    size_t o = count;
+    bool ok = true;
+    while (ok && length - i >= 64 && o + 64 <= limit) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + 32));
+        const uint64_t high = static_cast<uint32_t>(_mm256_movemask_epi8(a)) |
+                              uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(b))} << 32;
+        if (high == 0) {
+            _mm512_storeu_si512(out + o, _mm512_cvtepu8_epi16(a));
+            _mm512_storeu_si512(out + o + 32, _mm512_cvtepu8_epi16(b));
+            i += 64;
+            o += 64;
+            continue;
+        }
+        // Western text: one two-byte letter among ASCII, its second byte squeezed out, the
+        // letter's unit put in place of its lead.
+        const unsigned k = static_cast<unsigned>(__builtin_ctzll(high));
+        const unsigned lead = in[i + k];
+        if (k < 63 && high == (uint64_t{3} << k) && lead >= 0xC2 && lead <= 0xDF &&
+            (in[i + k + 1] & 0xC0) == 0x80) {
+            const __m512i squeezed =
+                _mm512_maskz_compress_epi8(~(uint64_t{2} << k), _mm512_loadu_si512(in + i));
+            _mm512_storeu_si512(
+                out + o, _mm512_cvtepu8_epi16(_mm512_maskz_extracti64x4_epi64(0xF, squeezed, 0)));
+            _mm512_storeu_si512(out + o + 32, _mm512_cvtepu8_epi16(_mm512_maskz_extracti64x4_epi64(
+                                                  0xF, squeezed, 1)));
+            out[o + k] = static_cast<char16_t>(((lead & 0x1F) << 6) | (in[i + k + 1] & 0x3F));
+            i += 64;
+            o += 63;
+            continue;
+        }
+        // Or the first 32 bytes, ASCII or ASCII with one letter, and the next 32 start a block
+        // of their own (which keeps Western text with two letters close together off the step).
+        if (static_cast<uint32_t>(high) == 0) {
+            _mm512_storeu_si512(out + o, _mm512_cvtepu8_epi16(a));
+            i += 32;
+            o += 32;
+            continue;
+        }
+        if (k < 31 && static_cast<uint32_t>(high) == (3u << k) && lead >= 0xC2 && lead <= 0xDF &&
+            (in[i + k + 1] & 0xC0) == 0x80) {
+            const __m256i rest =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i + k + 2));
+            _mm512_storeu_si512(out + o, _mm512_cvtepu8_epi16(a));
+            _mm512_storeu_si512(out + o + k + 1, _mm512_cvtepu8_epi16(rest));
+            out[o + k] = static_cast<char16_t>(((lead & 0x1F) << 6) | (in[i + k + 1] & 0x3F));
+            i += 32;
+            o += 31;
+            continue;
+        }
+        ok = windowStepAvx512(in, length, i, out, o);
+    }
+    ok = ok && lastBlocks(tables, in, length, i, out, o, limit);
+    position = i;
+    count = o;
+    return ok;
+}
+
 #endif
 
 } // namespace
@@ -629,16 +820,20 @@ namespace {
 // The most that the processor allows, found once; and the cap that tests set.
 Utf8Decoder bestUtf8Decoder() {
 #if MV_UTF8_BLOCKS
-    static const Utf8Decoder best = __builtin_cpu_supports("avx2")    ? Utf8Decoder::Avx2
-                                    : __builtin_cpu_supports("ssse3") ? Utf8Decoder::Ssse3
-                                                                      : Utf8Decoder::Scalar;
+    static const Utf8Decoder best =
+        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
+                __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt")
+            ? Utf8Decoder::Avx512
+        : __builtin_cpu_supports("avx2")  ? Utf8Decoder::Avx2
+        : __builtin_cpu_supports("ssse3") ? Utf8Decoder::Ssse3
+                                          : Utf8Decoder::Scalar;
     return best;
 #else
     return Utf8Decoder::Scalar;
 #endif
 }
 
-std::atomic<int> decoderCap{static_cast<int>(Utf8Decoder::Avx2)};
+std::atomic<int> decoderCap{static_cast<int>(Utf8Decoder::Avx512)};
 
 } // namespace
 
@@ -678,8 +873,9 @@ bool fillStrict(const unsigned char* in, size_t length, size_t& i, char16_t* out
     const Utf8Decoder form = utf8DecoderInUse();
     if (form != Utf8Decoder::Scalar) {
         const BlockTables& blocks = blockTables();
-        if (!(form == Utf8Decoder::Avx2 ? fillBlocksAvx2(blocks, in, length, i, out, o, limit)
-                                        : fillBlocks(blocks, in, length, i, out, o, limit))) {
+        if (!(form == Utf8Decoder::Avx512 ? fillBlocksAvx512(blocks, in, length, i, out, o, limit)
+              : form == Utf8Decoder::Avx2 ? fillBlocksAvx2(blocks, in, length, i, out, o, limit)
+                                          : fillBlocks(blocks, in, length, i, out, o, limit))) {
             return false;
         }
     }

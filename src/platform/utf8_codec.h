@@ -10,11 +10,12 @@
 namespace mv::platform::detail {
 
 // The forms of the strict decoder, each giving the same text: plain code, the SSSE3 block
-// decoder, and the same with its runs of Western text in AVX2.
-enum class Utf8Decoder { Scalar = 0, Ssse3 = 1, Avx2 = 2 };
+// decoder, the same with its runs of Western text in AVX2, and blocks of 64 bytes in AVX-512
+// (VBMI and VBMI2), where a window of other scripts takes one step.
+enum class Utf8Decoder { Scalar = 0, Ssse3 = 1, Avx2 = 2, Avx512 = 3 };
 // The form the strict decoders take: the best the processor has (asked once), at most the cap.
 Utf8Decoder utf8DecoderInUse();
-// Caps the form for the whole process (Avx2, the default, caps nothing): for tests and fuzzing,
+// Caps the form for the whole process (Avx512, the default, caps nothing): for tests and fuzzing,
 // which hold every form the processor has against the reference.
 void capUtf8Decoder(Utf8Decoder most);
 

@@ -20,17 +20,19 @@ namespace {
 // `check`, then the cap lifted again.
 template <typename Check> void inEveryDecoderForm(Check&& check) {
     const Utf8Decoder best = mv::platform::detail::utf8DecoderInUse();
-    for (const Utf8Decoder form : {Utf8Decoder::Scalar, Utf8Decoder::Ssse3, Utf8Decoder::Avx2}) {
+    for (const Utf8Decoder form :
+         {Utf8Decoder::Scalar, Utf8Decoder::Ssse3, Utf8Decoder::Avx2, Utf8Decoder::Avx512}) {
         if (static_cast<int>(form) > static_cast<int>(best)) {
             continue;
         }
         mv::platform::detail::capUtf8Decoder(form);
         SCOPED_TRACE(form == Utf8Decoder::Scalar  ? "scalar"
                      : form == Utf8Decoder::Ssse3 ? "SSSE3"
-                                                  : "AVX2");
+                     : form == Utf8Decoder::Avx2  ? "AVX2"
+                                                  : "AVX-512");
         check();
     }
-    mv::platform::detail::capUtf8Decoder(Utf8Decoder::Avx2);
+    mv::platform::detail::capUtf8Decoder(Utf8Decoder::Avx512);
 }
 
 } // namespace
@@ -333,6 +335,64 @@ TEST(Utf8Codec, WesternRunsAgreeWithTheReferenceInEveryForm) {
                         std::string late(length, 'w');
                         late.replace(8192 - 70 + at, letter.size(), letter);
                         expectLikeReference(late, "letter near the end of a chunk");
+                    }
+                }
+            }
+        }
+    });
+}
+
+// Text of one script (with or without ASCII between its words) is decoded a window at a time:
+// a character that is well-formed or not, at every place of the first windows, after the text
+// before it is cut at a character's start, in every form.
+TEST(Utf8Codec, WindowsOfOtherScriptsAgreeWithTheReferenceInEveryForm) {
+    const std::string scripts[] = {
+        "\xD0\xBC\xD0\xB8\xD1\x80 \xD0\xB4\xD0\xBE\xD0\xBC ",               // Cyrillic
+        "\xCE\xBB\xCF\x8C\xCE\xB3\xCE\xBF\xCF\x82",                         // Greek, no spaces
+        "\xE4\xB8\xAD\xE6\x96\x87\xE3\x81\x82\xE3\x81\x84",                 // CJK
+        "<a>\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D</a> \xE4\xB8\xAD\xC3\xA9x",    // markup, Hebrew
+        "\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF\xC2\x80\xDF\xBF", // range edges
+    };
+    const std::string characters[] = {"",
+                                      "a",
+                                      "\xC3\xA9",
+                                      "\xF0\x9F\x98\x80",
+                                      "\xF4\x8F\xBF\xBF",
+                                      "\xC0\x80",
+                                      "\xC1\xBF",
+                                      "\xE0\x9F\xBF",
+                                      "\xED\xA0\x80",
+                                      "\xED\xBF\xBF",
+                                      "\xE4\xB8",
+                                      "\xE4\x41\x41",
+                                      "\xC3",
+                                      "\x80",
+                                      "\xF0\x8F\xBF\xBF",
+                                      "\xF4\x90\x80\x80",
+                                      "\xF5\x80\x80\x80",
+                                      "\xFF"};
+    inEveryDecoderForm([&] {
+        for (const std::string& script : scripts) {
+            std::string text;
+            while (text.size() < 8192 + 300) {
+                text += script;
+            }
+            for (const std::string& character : characters) {
+                for (size_t at = 0; at < 200; ++at) {
+                    size_t cut = at;
+                    while ((static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+                        ++cut;
+                    }
+                    std::string input = text.substr(0, cut) + character + text.substr(cut, 190);
+                    expectLikeReference(input, "character in a window");
+                    if (at < 70) {
+                        // Near the end of the decoder's chunk as well.
+                        size_t late = 8192 - 70 + at;
+                        while ((static_cast<unsigned char>(text[late]) & 0xC0) == 0x80) {
+                            ++late;
+                        }
+                        input = text.substr(0, late) + character + text.substr(late, 150);
+                        expectLikeReference(input, "character near the end of a chunk");
                     }
                 }
             }
