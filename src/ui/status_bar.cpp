@@ -20,6 +20,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
 
 namespace mv {
@@ -236,16 +237,62 @@ StatusTexts statusBarTexts(const ViewerState& state) {
     return texts;
 }
 
+namespace {
+
+// The parts' right edges: the usual widths, each part widened where its text would not fit (a
+// count of millions of rows, a long element name) as far as the bar has room that the last
+// part's text does not need. The counts have the first claim on the room and the names of the
+// third part the last.
+void partEdges(const ViewerState& state, const StatusTexts& texts, int (&edges)[5]) {
+    MemoryDC dc(nullptr);
+    auto* font = reinterpret_cast<HFONT>(SendMessageW(state.statusBar, WM_GETFONT, 0, 0));
+    SelectGuard selected(dc.get(), font != nullptr ? static_cast<HGDIOBJ>(font)
+                                                   : GetStockObject(DEFAULT_GUI_FONT));
+    // The control's own margins around a part's text, and a little room.
+    const int margin = scalePx(8, state.dpi);
+    const auto needed = [&](int part) {
+        const std::u16string& text = texts[static_cast<size_t>(part)];
+        SIZE extent{};
+        if (text.empty() ||
+            !GetTextExtentPoint32W(dc.get(), wide(text), static_cast<int>(text.size()), &extent)) {
+            return 0;
+        }
+        return static_cast<int>(extent.cx) + margin;
+    };
+    int widths[4];
+    RECT bar{};
+    GetClientRect(state.statusBar, &bar);
+    int spare = bar.right - bar.left - needed(4);
+    for (int i = 0, left = 0; i < 4; ++i) {
+        const int edge = scalePx(PartEdges[i], state.dpi);
+        widths[i] = edge - left;
+        spare -= widths[i];
+        left = edge;
+    }
+    for (const int i : {3, 0, 1, 2}) {
+        const int grow = spare > 0 ? std::min(spare, needed(i) - widths[i]) : 0;
+        if (grow > 0) {
+            widths[i] += grow;
+            spare -= grow;
+        }
+    }
+    for (int i = 0, left = 0; i < 4; ++i) {
+        left += widths[i];
+        edges[i] = left;
+    }
+    edges[4] = -1;
+}
+
+} // namespace
+
 void updateStatusBar(ViewerState& state) {
     if (!isWindow(state.statusBar)) {
         return;
     }
-    int edges[5];
-    for (int i = 0; i < 5; ++i) {
-        edges[i] = PartEdges[i] < 0 ? -1 : scalePx(PartEdges[i], state.dpi);
-    }
-    SendMessageW(state.statusBar, SB_SETPARTS, 5, reinterpret_cast<LPARAM>(edges));
     const StatusTexts texts = statusBarTexts(state);
+    int edges[5];
+    partEdges(state, texts, edges);
+    SendMessageW(state.statusBar, SB_SETPARTS, 5, reinterpret_cast<LPARAM>(edges));
     for (int i = 0; i < 5; ++i) {
         // Before the load only the first part has a text; the others have none to clear.
         if (!state.loaded && texts[i].empty()) {

@@ -112,6 +112,36 @@ TEST_F(ViewerShell, StatusBarFollowsSettingsAndEditMode) {
     EXPECT_EQ(statusText(open.viewer, 4), L" EDIT");
 }
 
+// A part whose text is wider than the part's usual width takes the room the bar has to spare:
+// here the record table's element name, with the parts after it still on the bar.
+TEST_F(ViewerShell, StatusPartsWidenToTheirTexts) {
+    plugin().writeIni({"tree-outline=0"});
+    const std::string name(40, 'n');
+    OpenViewer open(
+        writeSample(L"long-name.xml", "<" + name + "><r a=\"1\"/><r a=\"2\"/></" + name + ">"));
+    ASSERT_TRUE(open.load());
+    const std::wstring text = statusText(open.viewer, 2);
+    ASSERT_EQ(text, L" " + std::wstring(40, L'n'));
+    HWND bar = child(open.viewer, kStatusId);
+    HDC dc = GetDC(bar);
+    const HGDIOBJ previous =
+        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(bar, WM_GETFONT, 0, 0)));
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    SelectObject(dc, previous);
+    ReleaseDC(bar, dc);
+    RECT namePart{};
+    RECT rows{};
+    RECT client{};
+    SendMessageW(bar, SB_GETRECT, 2, reinterpret_cast<LPARAM>(&namePart));
+    SendMessageW(bar, SB_GETRECT, 3, reinterpret_cast<LPARAM>(&rows));
+    GetClientRect(bar, &client);
+    EXPECT_GT(extent.cx, 200) << "the name must not fit the usual width";
+    EXPECT_GE(namePart.right - namePart.left, extent.cx);
+    EXPECT_EQ(statusText(open.viewer, 3), L" Rows: 2/2");
+    EXPECT_LE(rows.right, client.right);
+}
+
 TEST_F(ViewerShell, EmptyFileWithHeaderRowCountsNoRows) {
     OpenViewer open(writeSample(L"empty.csv", ""));
     ASSERT_TRUE(open.load());
