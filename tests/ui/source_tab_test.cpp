@@ -4,6 +4,7 @@
 // one program must not create viewers both through the plug-in and through linked code, since
 // the window classes would then belong to whichever registered first.
 #include "clipboard_text.h"
+#include "grid_helpers.h"
 #include "ui_harness.h"
 
 #include <string>
@@ -87,7 +88,10 @@ TEST(SourceTab, ShowsTheDecodedFileAndCopiesWithCrLf) {
     EXPECT_FALSE(sourceShown(open.viewer));
     EXPECT_EQ(TabCtrl_GetCurSel(child(open.viewer, kTabsId)), 0);
 
-    // Ctrl+L in the grid: the Source tab with the current row's text selected.
+    // Ctrl+L in the grid: the Source tab with the current row's text selected. The arrow keys
+    // move the current cell only in a grid that has the focus, which another program's window
+    // on the shared display may have taken meanwhile.
+    focusGrid(open.grid());
     pressKey(open.grid(), VK_DOWN);
     pressKey(open.grid(), VK_DOWN);
     pressKey(open.grid(), VK_UP);
@@ -110,6 +114,7 @@ TEST(SourceTab, LocateFromARecordTable) {
     OpenViewer open(path);
     ASSERT_TRUE(open.load());
     pressCtrl(open.grid(), 'T');
+    focusGrid(open.grid()); // as above: the arrow keys act in the focused grid
     pressKey(open.grid(), VK_DOWN);
     pressKey(open.grid(), VK_DOWN);
     pressCtrl(open.grid(), 'L');
