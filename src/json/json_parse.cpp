@@ -105,6 +105,13 @@ private:
     const char16_t* parseElementsSliced(const char16_t* p, const char16_t* comma, uint32_t array,
                                         int32_t depth, uint32_t& count);
     void makeRoom(const char16_t* p);
+    // Whether an array at its third element, with `left` units of text after it, is one the
+    // plan has cut into slices once the probe's units are parsed here: parseContainer slices
+    // it there, and the indexed parse hands the text over to parseContainer.
+    bool slicesArray(bool isObject, uint32_t count, int32_t childDepth, size_t left) const {
+        return count == 2 && !isObject && plan_ != nullptr && childDepth <= 3 &&
+               left >= plan_->minUnits + plan_->probeUnits;
+    }
     // A mark no text has: the indexed parse failed.
     static constexpr uint32_t failedMark = ~uint32_t(0);
     // `planned`: under a slice plan, which only large texts have; the parse of the others keeps
@@ -447,12 +454,8 @@ const char16_t* JsonParser::parseContainer(const char16_t* p, int32_t parent, ui
                     ++p;
                     break;
                 }
-                if (count == 2 && !isObject && plan_ != nullptr && childDepth <= 3 &&
-                    slicingTries_ > 0) {
-                    const size_t left = size_t(end - p);
-                    sliceAt = left >= plan_->minUnits + plan_->probeUnits ? p + plan_->probeUnits
-                                                                          : nullptr;
-                }
+                if (slicingTries_ > 0 && slicesArray(isObject, count, childDepth, size_t(end - p)))
+                    sliceAt = p + plan_->probeUnits;
                 if (sliceAt != nullptr && p >= sliceAt && p - comma < maxSeparator &&
                     slicingTries_ > 0) {
                     sliceAt = nullptr;
@@ -809,8 +812,7 @@ uint32_t JsonParser::indexedContainer(uint32_t open, int32_t parent, uint32_t ke
                 // An array that parseContainer would slice (by its rule) goes to that parse,
                 // from the start: the index has no slices.
                 if (planned) {
-                    if (count == 2 && !isObject && childDepth <= 3 && tok < length &&
-                        length - tok >= plan_->minUnits + plan_->probeUnits)
+                    if (tok < length && slicesArray(isObject, count, childDepth, length - tok))
                         sliceAt = tok + uint32_t(plan_->probeUnits);
                     if (tok >= sliceAt)
                         goto fail;
