@@ -67,7 +67,46 @@ PY
 done
 
 cd "$root/build/windows/bin"
-wine ./mvhost.exe --bench "${RUNS:-3}" "Z:${file//\//\\}"
+bench_out=$(wine ./mvhost.exe --bench "${RUNS:-3}" "Z:${file//\//\\}")
+echo "$bench_out"
+
+# The requests the viewer's GUI thread makes to Wine's server in one load of the large file, from
+# a traced run (the second of two rounds, so that the process's first-time work is left out), split
+# at the viewer's own messages: ListLoadW up to the posted start of the load, the loader's run,
+# and the loaded message up to the painted grid; beside them those of the bare windows of the
+# loaded grid. Under Wine nearly every window call is such a request; with the cost of one
+# (viewer.server-request) this is the part of the load's fixed cost that the machine sets
+# (BENCH viewer.completion-requests).
+trace="$data/viewer-requests.log"
+# The server traces to the stderr of the run that starts it: the one left from the runs above
+# is waited out first, and the traced one is waited out before the runs below.
+wineserver -w
+WINEDEBUG=+server wine ./mvhost.exe --bench 2 "Z:${file//\//\\}" >/dev/null 2>"$trace" || true
+wineserver -w
+request_us=$(sed -n 's/^BENCH job=viewer.server-request ours=\([0-9.]*\).*/\1/p' <<<"$bench_out")
+awk -v us="${request_us:-0}" '
+  # "0024: name( ..." is a request of thread 0024, "0024: name() = ..." its reply.
+  /create_window\(.*class=L"MirovelViewer"/ { gui = $1; phase = 1; n[1] = n[2] = n[3] = 0; display = 0 }
+  /create_window\(.*class=L"MirovelBareGridViewer"/ { bare = 0; inBare = 1 }
+  inBare && $1 == gui && $2 ~ /^[a-z_]+\($/ {
+    if ($2 == "destroy_window(") { bareLast = bare; inBare = 0 } else bare++
+  }
+  phase && $1 == gui && $2 ~ /^[a-z_]+\($/ {
+    n[phase]++
+    if (phase == 3 && $2 == "get_process_winstation(") display++
+  }
+  phase == 1 && $1 == gui && /send_message\(.*msg=00008067/ { phase = 2 }
+  phase == 2 && $1 == gui && /get_message\(\) = 0 .*msg=00008066/ { phase = 3 }
+  phase == 3 && $1 == gui && /send_message\(.*msg=00008065/ {
+    last = sprintf("%d %d %d %d", n[1], n[2], n[3], display); phase = 0
+  }
+  END {
+    if (last == "") { print "viewer: no traced load was found"; exit }
+    split(last, v, " ")
+    printf "viewer: the GUI thread asks the server %d times in ListLoadW, %d while the loader runs, %d from the loaded message to the painted grid (%d of these in Wine'"'"'s check of the display devices, 3 requests each); at %.1f us a request that is %.1f ms\n", v[1], v[2], v[3], 3 * v[4], us, v[3] * us / 1000
+    printf "viewer: the bare windows of the loaded grid, made and painted once, ask it %d times (%.1f ms)\n", bareLast, bareLast * us / 1000
+    printf "BENCH job=viewer.completion-requests ours=%d unit=requests peer.bare-grid=%d\n", v[3], bareLast
+  }' "$trace"
 open_ms() {
   local wide="$data/wide-$1.csv"
   wine ./mvhost.exe --bench-open "${RUNS:-3}" "Z:${wide//\//\\}" | sed -n 's/^open: \([0-9.]*\) ms.*/\1/p'

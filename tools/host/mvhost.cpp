@@ -849,6 +849,19 @@ double bareLoadedGridMs(int32_t rows, int32_t columns) {
     return ms;
 }
 
+// What one request to the window system's server costs here: a window property is read
+// from the server every time, and the lookup itself is next to nothing. Under Wine most window
+// calls the viewer's load makes are such requests, so this, times the count the viewer bench
+// takes from a traced run, is the part of the load's fixed cost that the machine sets.
+double serverRequestUs() {
+    constexpr int Requests = 2000;
+    const LARGE_INTEGER start = nowTicks();
+    for (int i = 0; i < Requests; ++i) {
+        GetPropW(g_host.window, L"mvhost.unset");
+    }
+    return elapsedMs(start) * 1000.0 / Requests;
+}
+
 // What the viewer's load of a delimited file reads from the settings, read here from the same
 // INI files through the same functions, so that the loader alone does the viewer's work.
 struct ViewerLoadOptions {
@@ -933,6 +946,12 @@ int runBench(Host& host, const std::wstring& file) {
     printLine(line);
     swprintf(line, 256, L"BENCH job=viewer.load-ratio ours=%.3f unit=x peer.bare-grid=%.3f",
              bestViewer / bestLoader, (bestLoader + bestBareGrid) / bestLoader);
+    printLine(line);
+    double bestRequest = 1e30;
+    for (int run = 0; run < 3; ++run) {
+        bestRequest = std::min(bestRequest, serverRequestUs());
+    }
+    swprintf(line, 256, L"BENCH job=viewer.server-request ours=%.1f unit=us", bestRequest);
     printLine(line);
     return 0;
 }
