@@ -332,19 +332,23 @@ bool CsvModel::isQuotedRange(Range range) const {
            text_[range.first + range.second - 1] == quote;
 }
 
-std::u16string CsvModel::fieldText(Range range) const {
+void CsvModel::appendUndoubled(Range range, std::u16string& out) const {
     const char16_t* units = text_.data() + range.first;
+    const char16_t quote = options_.quoteChar;
+    const uint32_t end = range.second - 1;
+    for (uint32_t i = 1; i < end; ++i) {
+        out += units[i];
+        if (units[i] == quote && i + 1 < end && units[i + 1] == quote) {
+            ++i;
+        }
+    }
+}
+
+std::u16string CsvModel::fieldText(Range range) const {
     if (isQuotedRange(range)) {
-        const char16_t quote = options_.quoteChar;
         std::u16string out;
         out.reserve(range.second - 2);
-        const uint32_t end = range.second - 1;
-        for (uint32_t i = 1; i < end; ++i) {
-            out += units[i];
-            if (units[i] == quote && i + 1 < end && units[i + 1] == quote) {
-                ++i;
-            }
-        }
+        appendUndoubled(range, out);
         return out;
     }
     return std::u16string(unquotedView(range));
@@ -372,7 +376,11 @@ std::u16string_view CsvModel::fieldView(Range range, std::u16string& scratch) co
         if (inner.find(options_.quoteChar) == std::u16string_view::npos) {
             return inner;
         }
-        scratch = fieldText(range);
+        // Into the scratch's own storage: a filter or a sort over millions of cells reads
+        // through one scratch per thread, and a fresh string per such cell would make every
+        // thread queue on the allocator's lock where the heap is shared (Windows).
+        scratch.clear();
+        appendUndoubled(range, scratch);
         return scratch;
     }
     return unquotedView(range);

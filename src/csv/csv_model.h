@@ -134,6 +134,8 @@ private:
     void continueSplit(const CsvRecord& record, std::vector<Range>& ranges, SplitState& state,
                        size_t needed) const;
     void splitRecord(const CsvRecord& record, std::vector<Range>& ranges) const;
+    // The inside of a quoted field with its doubled quotes made single, appended to `out`.
+    void appendUndoubled(Range range, std::u16string& out) const;
     std::u16string fieldText(Range range) const;
     std::u16string_view fieldView(Range range, std::u16string& scratch) const;
     // An unquoted field as it reads: trimmed of blanks when trimValues is set.

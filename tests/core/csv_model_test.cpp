@@ -77,6 +77,7 @@ TEST(CsvModel, SplitsAndUnquotesFields) {
         {u"a,b,c\nd\ne,f", true, {{u"a", u"b", u"c"}, {u"d", u"", u""}, {u"e", u"f", u""}}},
         {u"a,\n,b", true, {{u"a", u""}, {u"", u"b"}}},
         {u"x'y',z", true, {{u"x'y'", u"z"}}},
+        {u"'a''''b''c','''','x''y',b", true, {{u"a''b'c", u"'", u"x'y", u"b"}}},
     };
     for (const auto& c : cases) {
         mv::CsvModel model;

@@ -237,7 +237,8 @@ TEST(RowView, FiltersOnSeveralColumns) {
 
 // A delimited file large enough to be filtered on several threads gives the rows that the same
 // cells give through the one-threaded path: quoted records (split through each thread's own
-// field cache), an edited cell, a deleted and an inserted row.
+// field cache), doubled quotes of changing lengths (undoubled into each thread's one scratch),
+// an edited cell, a deleted and an inserted row; then a sort of the quoted column over all rows.
 TEST(RowView, FilteringInSlicesAgreesWithOneThread) {
     const int32_t records = mv::RowView::ParallelRows + 40000;
     std::u16string text = u"id,name,value\n";
@@ -245,7 +246,7 @@ TEST(RowView, FilteringInSlicesAgreesWithOneThread) {
         const std::u16string id = mv::platform::fromUtf8(std::to_string(i));
         const std::u16string value =
             mv::platform::fromUtf8(std::to_string((int64_t{i} * 7919) % 1000));
-        switch (i % 4) {
+        switch (i % 5) {
         case 0:
             text += id + u",plain" + id + u"," + value + u"\n";
             break;
@@ -254,6 +255,9 @@ TEST(RowView, FilteringInSlicesAgreesWithOneThread) {
             break;
         case 2:
             text += id + u",\"say \"\"Apex\"\"\"," + value + u"\n";
+            break;
+        case 3:
+            text += id + u",\"\"\"Ap\"\" " + id.substr(0, 1 + i % 6) + u"\"," + value + u"\n";
             break;
         default:
             text += id + u",apple," + value + u"\n";
@@ -276,7 +280,7 @@ TEST(RowView, FilteringInSlicesAgreesWithOneThread) {
     const struct {
         int32_t column;
         const char16_t* filter;
-    } filters[] = {{1, u"ap"}, {2, u">500"}, {1, u"!plain"}};
+    } filters[] = {{1, u"ap"}, {2, u">500"}, {1, u"!plain"}, {1, u"=say \"apex\""}};
     mv::RowView sliced(&csv, true);
     mv::RowView plain(&table, true);
     for (const auto& f : filters) {
@@ -287,6 +291,12 @@ TEST(RowView, FilteringInSlicesAgreesWithOneThread) {
     }
     sliced.setSort(2, -1);
     plain.setSort(2, -1);
+    EXPECT_EQ(sliced.visibleRows(), plain.visibleRows());
+    for (mv::RowView* view : {&sliced, &plain}) {
+        view->setFilterText(1, u"");
+        view->setFilterText(2, u"");
+        view->setSort(1, 1);
+    }
     EXPECT_EQ(sliced.visibleRows(), plain.visibleRows());
 }
 
