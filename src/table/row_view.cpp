@@ -5,6 +5,7 @@
 #include "text/plain_text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -682,33 +683,53 @@ void RowView::setSort(int32_t column, int32_t direction) {
     rebuild();
 }
 
-// Large delimited files are filtered in slices of rows, one thread each: the testers only read
-// their prepared state, and each slice brings its own scratch texts and field cache, so that
-// the slices share nothing they write. Their rows are joined in slice order.
+// Large delimited files are filtered on several threads: the testers only read their prepared
+// state, and each thread brings its own scratch texts and field cache, so that they share
+// nothing they write. The rows are handed out in chunks, each to whichever thread asks next,
+// rather than one fixed share per thread: a thread that starts late (starting one costs the
+// most under Wine) or runs slowly on a busy machine then does less of the work instead of
+// holding up the rest. The chunks' rows are joined in chunk order, which is row order.
 void RowView::filterInSlices(int32_t firstRow, int32_t rows, const std::vector<int32_t>& active,
                              const std::vector<detail::CellTester>& testers) {
     const int32_t total = rows - firstRow;
     const int32_t slices = detail::sliceCount(static_cast<size_t>(total), ParallelRows / 2);
+    const auto chunks =
+        static_cast<int32_t>((int64_t{total} + FilterChunkRows - 1) / FilterChunkRows);
+    // What each slice kept, and where each chunk's rows stand in it.
+    struct Span {
+        int32_t slice = 0;
+        size_t from = 0;
+        size_t to = 0;
+    };
     std::vector<std::vector<int32_t>> passed(static_cast<size_t>(slices));
+    std::vector<Span> spans(static_cast<size_t>(chunks));
+    std::atomic<int32_t> nextChunk{0};
     detail::runSlices(slices, [&](int32_t index) {
-        const int32_t begin = firstRow + static_cast<int32_t>(int64_t{total} * index / slices);
-        const int32_t end = firstRow + static_cast<int32_t>(int64_t{total} * (index + 1) / slices);
         std::vector<int32_t>& out = passed[static_cast<size_t>(index)];
         const std::unique_ptr<ICellReader> reader = model_->cellReader();
         std::u16string cellScratch;
         std::u16string lowerScratch;
-        for (int32_t row = begin; row < end; ++row) {
-            bool visible = true;
-            for (size_t k = 0; k < active.size(); ++k) {
-                const std::u16string_view cell = reader->cellView(row, active[k], cellScratch);
-                if (!testers[k].passes(cell, lowerScratch)) {
-                    visible = false;
-                    break;
+        for (int32_t chunk = nextChunk.fetch_add(1); chunk < chunks;
+             chunk = nextChunk.fetch_add(1)) {
+            const int32_t begin = firstRow + chunk * FilterChunkRows;
+            const int32_t end = begin + std::min(FilterChunkRows, rows - begin);
+            Span& span = spans[static_cast<size_t>(chunk)];
+            span.slice = index;
+            span.from = out.size();
+            for (int32_t row = begin; row < end; ++row) {
+                bool visible = true;
+                for (size_t k = 0; k < active.size(); ++k) {
+                    const std::u16string_view cell = reader->cellView(row, active[k], cellScratch);
+                    if (!testers[k].passes(cell, lowerScratch)) {
+                        visible = false;
+                        break;
+                    }
+                }
+                if (visible) {
+                    out.push_back(row);
                 }
             }
-            if (visible) {
-                out.push_back(row);
-            }
+            span.to = out.size();
         }
     });
     size_t count = 0;
@@ -716,8 +737,11 @@ void RowView::filterInSlices(int32_t firstRow, int32_t rows, const std::vector<i
         count += part.size();
     }
     visibleRows_.reserve(count);
-    for (const auto& part : passed) {
-        visibleRows_.insert(visibleRows_.end(), part.begin(), part.end());
+    for (const Span& span : spans) {
+        const std::vector<int32_t>& part = passed[static_cast<size_t>(span.slice)];
+        visibleRows_.insert(visibleRows_.end(),
+                            part.begin() + static_cast<std::ptrdiff_t>(span.from),
+                            part.begin() + static_cast<std::ptrdiff_t>(span.to));
     }
 }
 

@@ -131,6 +131,8 @@ public:
     // From this many rows on, a model that reads its cells in place is filtered on several
     // threads.
     static constexpr int32_t ParallelRows = 1 << 18;
+    // The rows a thread of such a filter takes at a time.
+    static constexpr int32_t FilterChunkRows = 1 << 16;
 
 private:
     bool hasHeader() const;

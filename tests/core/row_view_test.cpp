@@ -235,10 +235,11 @@ TEST(RowView, FiltersOnSeveralColumns) {
     EXPECT_EQ(view.filters().size(), 3u);
 }
 
-// A delimited file large enough to be filtered on several threads gives the rows that the same
-// cells give through the one-threaded path: quoted records (split through each thread's own
-// field cache), doubled quotes of changing lengths (undoubled into each thread's one scratch),
-// an edited cell, a deleted and an inserted row; then a sort of the quoted column over all rows.
+// A delimited file large enough to be filtered on several threads (in more chunks of rows than
+// threads, the last one short) gives the rows that the same cells give through the one-threaded
+// path: quoted records (split through each thread's own field cache), doubled quotes of changing
+// lengths (undoubled into each thread's one scratch), an edited cell, a deleted and an inserted
+// row; then a sort of the quoted column over all rows.
 TEST(RowView, FilteringInSlicesAgreesWithOneThread) {
     const int32_t records = mv::RowView::ParallelRows + 40000;
     std::u16string text = u"id,name,value\n";
