@@ -292,16 +292,25 @@ void loadJob(const char* job, const std::string& path, bool tab, bool withParse)
                 static_cast<unsigned>(model.records().size()), model.columnCount(),
                 static_cast<unsigned long long>(records));
 
+    // Five runs each: a filter takes some tens of milliseconds, where another program's burst
+    // on a shared machine weighs much.
     mv::RowView view(&model, true);
     view.setFilterText(1, u"ab");
-    const double oneColumn = bestSeconds(3, [&] { view.rebuild(); });
+    const double oneColumn = bestSeconds(5, [&] { view.rebuild(); });
     std::printf("  (filter-1col keeps %d of %d rows)\n", view.visibleRowCount(),
                 model.rowCount() - 1);
     report("csv.filter-1col", oneColumn, "s", {});
     view.setFilterText(4, u">500");
-    const double twoColumns = bestSeconds(3, [&] { view.rebuild(); });
+    const double twoColumns = bestSeconds(5, [&] { view.rebuild(); });
     std::printf("  (filter-2col keeps %d rows)\n", view.visibleRowCount());
     report("csv.filter-2col", twoColumns, "s", {});
+    // What every sliced job pays besides its work: starting and joining its threads (under Wine
+    // each start is a round of requests to the Wine server).
+    const int32_t slices = mv::detail::sliceCount(static_cast<size_t>(model.rowCount()),
+                                                  mv::RowView::ParallelRows / 2);
+    const double threads = bestSeconds(5, [&] { mv::detail::runSlices(slices, [](int32_t) {}); });
+    std::printf("  (starting and joining the %d threads of a sliced job: %.2f ms)\n", slices,
+                threads * 1e3);
 }
 
 void sortJobs() {
