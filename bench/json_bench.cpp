@@ -76,6 +76,39 @@ std::string generated(size_t size, bool lines, std::string& path) {
     return bytes;
 }
 
+// About `size` bytes of pretty JSON whose records array comes after a preamble of about 40% of
+// the text: an object of the same records under keys, nested too deep to be sliced, so that
+// everything before the array is parsed before any slicing starts.
+std::string lateArray(size_t size, std::string& path) {
+    path = mv::bench::dataDir() + "/json-late-array-" + std::to_string(size >> 20) + "m.json";
+    std::string bytes;
+    if (mv::bench::readFile(path, bytes) && bytes.size() >= size)
+        return bytes;
+    bytes.clear();
+    bytes.reserve(size + 4096);
+    bytes += "{\n  \"meta\": {\n";
+    char buffer[1024];
+    unsigned i = 0;
+    for (; bytes.size() < size / 5 * 2; ++i) {
+        if (i > 0)
+            bytes += ",\n";
+        bytes += "    \"r" + std::to_string(i) + "\": ";
+        const int n = record(buffer, sizeof buffer, i, true);
+        // Without the record's own indentation, which the key has taken.
+        bytes.append(buffer + 4, size_t(n) - 4);
+    }
+    bytes += "\n  },\n  \"records\": [\n";
+    for (unsigned first = i; bytes.size() < size; ++i) {
+        if (i > first)
+            bytes += ",\n";
+        const int n = record(buffer, sizeof buffer, i, true);
+        bytes.append(buffer, size_t(n));
+    }
+    bytes += "\n  ]\n}\n";
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    return bytes;
+}
+
 // What the loader does after reading: decode, then parse.
 bool decodeAndParse(const std::string& bytes, bool lines, mv::JsonDocument& doc) {
     mv::TextEncoding encoding{u"UTF-8", false, 0};
@@ -236,6 +269,11 @@ int main(int argc, char** argv) {
             loadJob("json.load.generated", bytes, path, false, 3);
         if (wanted("json.write-pretty"))
             writeJob(bytes);
+    }
+    if (wanted("json.load.late-array")) {
+        std::string path;
+        const std::string bytes = lateArray(size_t(200e6 * mv::bench::sizeScale()), path);
+        loadJob("json.load.late-array", bytes, path, false, 3);
     }
     if (wanted("jsonl.load.generated")) {
         std::string path;
