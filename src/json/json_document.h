@@ -150,9 +150,10 @@ constexpr size_t ParallelPlainUnits = size_t(1) << 20;
 constexpr size_t RoundSlicePlainUnits = size_t(1) << 19;
 constexpr size_t ProbePlainUnits = size_t(1) << 16;
 // Plain JSON on one thread through the structural index made by `fill` (parseJsonText tries it
-// first on every plain text, with bestJsonIndexFill, and hands a text to the slicing parse at
-// the first array that parse would slice): the nodes of the parse that follows the text itself,
-// or false when the text is not JSON or holds comments, which only that parse reads.
+// first on every plain text, with bestJsonIndexFill, and hands the rest of a text, with the
+// nodes made so far, to the slicing parse at the first array that parse would slice): the nodes
+// of the parse that follows the text itself, or false when the text is not JSON or holds
+// comments, which only that parse reads.
 bool parsePlainIndexed(JsonDocument& document, JsonIndexFill fill);
 // The units whose index the indexed parse makes at a time.
 constexpr size_t IndexWindowUnits = size_t(1) << 14;

@@ -54,9 +54,12 @@ public:
     int32_t parseRange(uint32_t start, uint32_t end, int32_t parent);
     // Parses the whole text as one value without a parent through its structural index, made
     // by `fill`: the value's index, or -1 when the text is not strict JSON (comments are left to
-    // parseRange) or, under a slice plan, holds an array that parseRange would slice. What it
-    // parses, it parses into the nodes parseRange makes.
+    // parseRange). What it parses, it parses into the nodes parseRange makes. Under a slice
+    // plan, at an array that parseRange would slice, it hands the rest of the text over to the
+    // parse that follows the text, which goes on with the nodes made so far; a failure after
+    // that (followedText) is the failure of parseRange itself.
     int32_t parseIndexed(JsonIndexFill fill);
+    bool followedText() const { return followed_; }
     uint32_t size() const { return used_; }
     // Drops the nodes from `count` on, leaving default nodes in their place.
     void truncate(uint32_t count);
@@ -100,20 +103,44 @@ private:
     static const char16_t* skipDigits(const char16_t* p, const char16_t* end);
     static const char16_t* lexNumber(const char16_t* p, const char16_t* end);
     static const char16_t* lexScalar(const char16_t* p, const char16_t* end, JsonKind& kind);
+    // A container the indexed parse opened and leaves to the parse that follows the text, just
+    // after one of its values.
+    struct Opened {
+        uint32_t index = 0;                // its node
+        uint32_t count = 0;                // the values it holds so far
+        const char16_t* sliceAt = nullptr; // where an array's elements go to slices, once set
+    };
+    // At the opening bracket of a container at `depth` (within the limit); appends its node and
+    // those of its contents and returns the cursor past its closer, or null.
     const char16_t* parseContainer(const char16_t* p, int32_t parent, uint32_t keyStart,
-                                   int32_t depth);
+                                   int32_t depth) {
+        return followContainer<false>(p, parent, keyStart, depth, Opened{});
+    }
+    // parseContainer, or with `resumed` the rest of the container `opened` from `p`, which is
+    // past one of its values and before what follows that (`parent` and `keyStart` unused), as
+    // parseContainer would have gone on there.
+    template <bool resumed>
+    const char16_t* followContainer(const char16_t* p, int32_t parent, uint32_t keyStart,
+                                    int32_t depth, const Opened& opened);
     const char16_t* parseElementsSliced(const char16_t* p, const char16_t* comma, uint32_t array,
                                         int32_t depth, uint32_t& count);
     void makeRoom(const char16_t* p);
     // Whether an array at its third element, with `left` units of text after it, is one the
     // plan has cut into slices once the probe's units are parsed here: parseContainer slices
-    // it there, and the indexed parse hands the text over to parseContainer.
+    // it there, and the indexed parse hands the rest of the text over to parseContainer.
     bool slicesArray(bool isObject, uint32_t count, int32_t childDepth, size_t left) const {
         return count == 2 && !isObject && plan_ != nullptr && childDepth <= 3 &&
                left >= plan_->minUnits + plan_->probeUnits;
     }
     // A mark no text has: the indexed parse failed.
     static constexpr uint32_t failedMark = ~uint32_t(0);
+    // Nor this one: the container has been handed over to the parse that follows the text,
+    // which went on past its closer to `followedTo_`. Below failedMark, so that one test after
+    // a child container finds both.
+    static constexpr uint32_t followedMark = failedMark - 1;
+    // Hands the container at `depth` over, as opened says, at `p`: followedMark, or failedMark
+    // when the text is not JSON from there.
+    uint32_t followText(const char16_t* p, int32_t depth, const Opened& opened);
     // `planned`: under a slice plan, which only large texts have; the parse of the others keeps
     // no test of it between its tokens.
     template <bool planned>
@@ -149,6 +176,8 @@ private:
     size_t markFirst_ = 0; // the first unit the next window indexes
     JsonIndexState indexState_;
     JsonIndexFill indexFill_ = nullptr;
+    uint32_t followedTo_ = 0;
+    bool followed_ = false; // the indexed parse has handed the text over
 };
 
 // Longest separator (comma, blanks, the next element's first unit) that slicing looks for.
@@ -376,74 +405,78 @@ inline const char16_t* JsonParser::lexScalar(const char16_t* p, const char16_t* 
     }
 }
 
-// At the opening bracket of a container at `depth` (within the limit); appends its node and
-// those of its contents and returns the cursor past its closer, or null.
-const char16_t* JsonParser::parseContainer(const char16_t* p, int32_t parent, uint32_t keyStart,
-                                           int32_t depth) {
+template <bool resumed>
+const char16_t* JsonParser::followContainer(const char16_t* p, int32_t parent, uint32_t keyStart,
+                                            int32_t depth, const Opened& opened) {
     const char16_t* const text = text_;
     const char16_t* const end = end_;
-    const bool isObject = *p == u'{';
-    const char16_t closer = isObject ? u'}' : u']';
-    const int32_t childDepth = depth + 1;
-    if (used_ == limit_)
+    if (!resumed && used_ == limit_)
         makeRoom(p);
     JsonNode* base = base_;
     uint32_t used = used_;
     uint32_t limit = limit_;
-    const uint32_t index = used++;
-    const uint32_t start = uint32_t(p - text);
-    base[index].openContainer(isObject, keyStart, start, parent);
-    uint32_t count = 0;
+    const uint32_t index = resumed ? opened.index : used++;
+    const bool isObject = resumed ? base[index].kind() == JsonKind::Object : *p == u'{';
+    const char16_t closer = isObject ? u'}' : u']';
+    const int32_t childDepth = depth + 1;
+    const uint32_t start = resumed ? base[index].valueStart() : uint32_t(p - text);
+    uint32_t count = opened.count;
     // Where the elements of an array that has shown itself long go to slices: set at its third
     // element, so that a short array costs no threads.
-    const char16_t* sliceAt = nullptr;
+    const char16_t* sliceAt = opened.sliceAt;
+    if (resumed)
+        goto afterValue;
+    base[index].openContainer(isObject, keyStart, start, parent);
     p = skip(p + 1, end);
     if (p < end && *p == closer) {
         ++p;
     } else {
         for (;;) {
-            uint32_t childKeyStart = 0;
-            if (isObject) {
-                if (p >= end || *p != u'"')
-                    goto fail;
-                const char16_t* const keyEnd = lexString(p, end);
-                if (keyEnd == nullptr)
-                    goto fail;
-                childKeyStart = uint32_t(p - text);
-                p = keyEnd;
-                if (p >= end || *p != u':') {
-                    p = skip(p, end);
-                    if (p >= end || *p != u':')
+            {
+                uint32_t childKeyStart = 0;
+                if (isObject) {
+                    if (p >= end || *p != u'"')
                         goto fail;
+                    const char16_t* const keyEnd = lexString(p, end);
+                    if (keyEnd == nullptr)
+                        goto fail;
+                    childKeyStart = uint32_t(p - text);
+                    p = keyEnd;
+                    if (p >= end || *p != u':') {
+                        p = skip(p, end);
+                        if (p >= end || *p != u':')
+                            goto fail;
+                    }
+                    p = skip(p + 1, end);
                 }
-                p = skip(p + 1, end);
-            }
-            if (p >= end || childDepth > maxJsonDepth)
-                goto fail;
-            if (*p == u'{' || *p == u'[') {
-                used_ = used;
-                p = parseContainer(p, int32_t(index), childKeyStart, childDepth);
-                base = base_;
-                used = used_;
-                limit = limit_;
-                if (p == nullptr)
-                    return nullptr;
-            } else {
-                JsonKind kind;
-                const char16_t* const tokenEnd = lexScalar(p, end, kind);
-                if (tokenEnd == nullptr)
+                if (p >= end || childDepth > maxJsonDepth)
                     goto fail;
-                if (used == limit) {
+                if (*p == u'{' || *p == u'[') {
                     used_ = used;
-                    makeRoom(p);
+                    p = parseContainer(p, int32_t(index), childKeyStart, childDepth);
                     base = base_;
+                    used = used_;
                     limit = limit_;
+                    if (p == nullptr)
+                        return nullptr;
+                } else {
+                    JsonKind kind;
+                    const char16_t* const tokenEnd = lexScalar(p, end, kind);
+                    if (tokenEnd == nullptr)
+                        goto fail;
+                    if (used == limit) {
+                        used_ = used;
+                        makeRoom(p);
+                        base = base_;
+                        limit = limit_;
+                    }
+                    base[used++].setScalar(kind, childKeyStart, uint32_t(p - text),
+                                           uint32_t(tokenEnd - p), int32_t(index));
+                    p = tokenEnd;
                 }
-                base[used++].setScalar(kind, childKeyStart, uint32_t(p - text),
-                                       uint32_t(tokenEnd - p), int32_t(index));
-                p = tokenEnd;
             }
             ++count;
+        afterValue:
             p = skip(p, end);
             if (p >= end)
                 goto fail;
@@ -728,7 +761,8 @@ inline bool JsonParser::indexedScalar(uint32_t start, JsonKind& kind, uint32_t& 
 }
 
 // At the opening bracket `open` of a container at `depth`: appends its node and those of its
-// contents and returns the mark after its closer, or failedMark when the text is not JSON there.
+// contents and returns the mark after its closer, or failedMark when the text is not JSON there,
+// or followedMark when the container went to the parse that follows the text on the way.
 template <bool planned>
 uint32_t JsonParser::indexedContainer(uint32_t open, int32_t parent, uint32_t keyStart,
                                       int32_t depth) {
@@ -780,8 +814,14 @@ uint32_t JsonParser::indexedContainer(uint32_t open, int32_t parent, uint32_t ke
                 used_ = used;
                 mark_ = mark;
                 tok = indexedContainer<planned>(tok, int32_t(index), childKeyStart, childDepth);
-                if (tok == failedMark)
-                    return failedMark;
+                if (tok >= followedMark) {
+                    if (!planned || tok == failedMark)
+                        return failedMark;
+                    // The text is followed from inside the child on: from here too.
+                    return followText(text + followedTo_, depth,
+                                      Opened{index, count + 1,
+                                             sliceAt != ~uint32_t(0) ? text + sliceAt : nullptr});
+                }
                 base = base_;
                 used = used_;
                 limit = limit_;
@@ -806,16 +846,20 @@ uint32_t JsonParser::indexedContainer(uint32_t open, int32_t parent, uint32_t ke
             if (tok >= length)
                 goto fail;
             if (text[tok] == u',') {
+                const uint32_t comma = tok;
                 tok = next();
                 if (tok < length && text[tok] == closer)
                     break;
-                // An array that parseContainer would slice (by its rule) goes to that parse,
-                // from the start: the index has no slices.
+                // An array that parseContainer would slice (by its rule) goes to that parse
+                // where it would slice it, from its comma before, since the index has no slices.
                 if (planned) {
                     if (tok < length && slicesArray(isObject, count, childDepth, length - tok))
                         sliceAt = tok + uint32_t(plan_->probeUnits);
-                    if (tok >= sliceAt)
-                        goto fail;
+                    if (tok >= sliceAt) {
+                        used_ = used;
+                        return followText(text + comma, depth,
+                                          Opened{index, count, text + sliceAt});
+                    }
                 }
                 continue;
             }
@@ -835,8 +879,18 @@ fail:
     return failedMark;
 }
 
+uint32_t JsonParser::followText(const char16_t* p, int32_t depth, const Opened& opened) {
+    followed_ = true;
+    p = followContainer<true>(p, -1, 0, depth, opened);
+    if (p == nullptr)
+        return failedMark;
+    followedTo_ = uint32_t(p - text_);
+    return followedMark;
+}
+
 int32_t JsonParser::parseIndexed(JsonIndexFill fill) {
     end_ = text_ + textLength_;
+    followed_ = false;
     indexFill_ = fill;
     // One offset per unit of a window (or of a short text's blocks) at most, and the places the
     // fill may write beyond them.
@@ -858,6 +912,9 @@ int32_t JsonParser::parseIndexed(JsonIndexFill fill) {
                                  : indexedContainer<false>(first, -1, 0, 0);
         if (after == failedMark)
             return -1;
+        // What follows the value is the other parse's to read too (comments after it).
+        if (after == followedMark)
+            return skip(text_ + followedTo_, end_) == end_ ? index : -1;
     } else {
         JsonKind kind;
         uint32_t tokenEnd;
@@ -886,8 +943,9 @@ void clearNodes(JsonNodeTable& nodes) {
     JsonNodeTable().swap(nodes);
 }
 
-// With `indexFirst`, the text goes through the indexed parse first, which refuses it at the
-// first array the plan would slice; a text it does not take is parsed again from its start.
+// With `indexFirst`, the text goes through the indexed parse first, which hands the rest of it
+// over at the first array the plan would slice; a text it refuses before that (comments) is
+// parsed again from its start.
 bool parsePlain(JsonDocument& document, JsonParser& parser, const JsonParser::SlicePlan* plan,
                 bool indexFirst) {
     if (indexFirst) {
@@ -898,6 +956,8 @@ bool parsePlain(JsonDocument& document, JsonParser& parser, const JsonParser::Sl
             document.root = value;
             return true;
         }
+        if (parser.followedText())
+            return false;
         parser.truncate(0);
     }
     parser.planSlices(plan);

@@ -305,13 +305,31 @@ TEST(JsonParse, SlicedLinesMatchTheOneThreadedParse) {
     }
 }
 
+// About `units` of members of an object, records nested too deep to be sliced where the tests
+// put them; with `brackets`, some hold strings of brackets, commas and escaped quotes.
+std::string preamble(size_t units, bool brackets) {
+    std::string out = "{";
+    for (size_t i = 0; out.size() < units; ++i) {
+        if (i > 0)
+            out += ",\n  ";
+        out += "\"r" + std::to_string(i) + "\": {\"id\": " + std::to_string(i) +
+               ", \"tags\": [\"a\", \"b\", \"c\"], \"geo\": {\"lat\": -1.5, \"lon\": 2e3}";
+        if (brackets && i % 3 == 0)
+            out += ", \"note\": \"[1, 2, {\\\"k\\\": [\\\"], [\"";
+        out += "}";
+    }
+    return out + "}";
+}
+
 // An array of `count` elements chosen by `seed`, written pretty or compact, at one of the places
 // a long array is sliced in: the top level, a member of the top-level object after a short
-// array, inside another array. Some elements are strings that hold the separators between
+// array, inside another array, or late: after a preamble of records holding strings of brackets,
+// in an object or two arrays down. Some elements are strings that hold the separators between
 // elements (raw line breaks, which the parser lets through), so that cuts guessed from the
 // separator land inside them, and nested records start like the array's own; some carry
-// comments and trailing commas.
-std::string plainDocument(size_t count, uint32_t seed, int shape, bool pretty) {
+// comments (unless `comments` is false: a 7 in their place) and trailing commas.
+std::string plainDocument(size_t count, uint32_t seed, int shape, bool pretty,
+                          bool comments = true) {
     const char* const elements[] = {"{\"a\":[1,2,{\"b\":null}],\"c\":\"x\"}",
                                     "\"q,\n  {,\n  [,\n  \\\",\n  -,\n  7,{,[,\\\"\"",
                                     "[[],{}]",
@@ -328,7 +346,8 @@ std::string plainDocument(size_t count, uint32_t seed, int shape, bool pretty) {
         if (i > 0)
             array += separator;
         // The first elements are records, so that the start looked for is ",{\"a\":".
-        array += i < 3 ? elements[0] : elements[(seed >> 16) % 9];
+        const char* element = i < 3 ? elements[0] : elements[(seed >> 16) % 9];
+        array += comments || element != elements[5] ? element : "7";
     }
     array += pretty ? "\n]" : "]";
     switch (shape) {
@@ -336,6 +355,10 @@ std::string plainDocument(size_t count, uint32_t seed, int shape, bool pretty) {
         return "{\"meta\": [1, 2, 3], \"records\": " + array + ", \"after\": [4]}";
     case 2:
         return "[" + array + ", [5, 6]]";
+    case 3:
+        return "{\"meta\": " + preamble(3000, true) + ", \"records\": " + array + "}";
+    case 4:
+        return "[[[0], {\"m\": " + preamble(3000, true) + "}, " + array + "]]";
     default:
         return array;
     }
@@ -348,7 +371,7 @@ TEST(JsonParse, SlicedPlainMatchesTheOneThreadedParse) {
     };
     int failures = 0;
     for (uint32_t seed = 1; seed <= 3; ++seed) {
-        for (int shape = 0; shape < 3; ++shape) {
+        for (int shape = 0; shape < 5; ++shape) {
             for (const bool pretty : {true, false}) {
                 const std::u16string text = u16(plainDocument(400, seed, shape, pretty));
                 // The same text broken after a third of it (unless that falls in a string) and
@@ -401,15 +424,32 @@ bool parseFollowingTheText(JsonDocument& doc, const std::u16string& text) {
     return detail::parsePlainSliced(doc, 1, text.size() + 1);
 }
 
+// Loads `text` through the loader's entry on one, two and all threads: `ok` as the parse that
+// follows the text says, with its nodes.
+void expectLoadsAsFollowing(const std::u16string& text, bool ok, const std::string& label) {
+    JsonDocument expected;
+    ASSERT_EQ(parseFollowingTheText(expected, text), ok) << label;
+    for (const char* threads : {"1", "2", static_cast<const char*>(nullptr)}) {
+        const test::ThreadBudget budget(threads);
+        JsonDocument doc;
+        const char* count = threads != nullptr ? threads : "all";
+        ASSERT_EQ(parseJsonText(doc, text, false, 0), ok) << label << " " << count;
+        if (ok) {
+            EXPECT_EQ(doc.root, expected.root) << label << " " << count;
+            EXPECT_TRUE(sameNodes(doc, expected)) << label << " " << count;
+        } else {
+            EXPECT_TRUE(doc.nodes.empty()) << label << " " << count;
+        }
+    }
+}
+
 // Past the size from which arrays are sliced, a text without comments goes through the index
 // first, which hands it to the slicing parse at the first array that parse would slice: the
 // same nodes and failures on every thread count as the parse that follows the text, whether the
 // index takes the whole text, hands it over, or fails before or after that array.
 TEST(JsonParse, IndexedParseOfLargeTextsMatchesOnEveryThreadCount) {
     // Just past the size (they run under ThreadSanitizer too).
-    std::string records = plainDocument(110000, 9, 0, true);
-    for (size_t at; (at = records.find("/* ,\n  { */ 7")) != std::string::npos;)
-        records.replace(at, 13, "7");
+    const std::string records = plainDocument(110000, 9, 0, true, false);
     const auto broken = [](std::string text, size_t at) {
         return "{\"meta\": [1, 2, 3], \"records\": " + text.insert(at, "]]") + "}";
     };
@@ -428,21 +468,83 @@ TEST(JsonParse, IndexedParseOfLargeTextsMatchesOnEveryThreadCount) {
         const std::u16string text = u16(texts[i]);
         ASSERT_GT(text.size(), 2 * detail::ParallelPlainUnits) << i;
         ASSERT_EQ(text.find(u'/'), std::u16string::npos) << i;
-        JsonDocument expected;
-        const bool ok = parseFollowingTheText(expected, text);
-        EXPECT_EQ(ok, i < 3) << i;
-        for (const char* threads : {"1", "2", static_cast<const char*>(nullptr)}) {
-            const test::ThreadBudget budget(threads);
-            JsonDocument doc;
-            const char* label = threads != nullptr ? threads : "all";
-            ASSERT_EQ(parseJsonText(doc, text, false, 0), ok) << i << " " << label;
-            if (ok) {
-                EXPECT_EQ(doc.root, expected.root) << i << " " << label;
-                EXPECT_TRUE(sameNodes(doc, expected)) << i << " " << label;
-            } else {
-                EXPECT_TRUE(doc.nodes.empty()) << i << " " << label;
-            }
-        }
+        expectLoadsAsFollowing(text, i < 3, std::to_string(i));
+    }
+}
+
+// The first array that would be sliced may come late, after most of the text has been parsed
+// through the index: the rest of the text is then parsed by the parse that follows the text,
+// which goes on with the nodes made so far, at any depth the array is at, and reads comments
+// after that point. The nodes and failures are those of the parse that follows the text from the
+// start, on every thread count.
+TEST(JsonParse, IndexedParseHandsALateArrayOverWithItsNodes) {
+    const std::string records = plainDocument(60000, 9, 0, true, false);
+    const size_t units = detail::ParallelPlainUnits;
+    ASSERT_GT(records.size(), units + detail::ProbePlainUnits);
+    const std::string plain = preamble(units, false);
+    const std::string brackets = preamble(units, true);
+    std::string brokenPreamble = plain;
+    brokenPreamble.insert(plain.find("\"id\"", plain.size() / 2), "]");
+    std::string brokenRecords = records;
+    brokenRecords.insert(records.find("-1.5e3", records.size() / 2), "]]");
+    const std::string manyRecords = plainDocument(200000, 4, 0, false, false);
+    const struct {
+        const char* label;
+        std::string text;
+        bool ok;
+    } cases[] = {
+        {"in an object, after records and a short array",
+         "{\"small\": [1, 2, 3], \"meta\": " + plain + ", \"records\": " + records +
+             ", \"after\": [4]}",
+         true},
+        {"after strings of brackets", "{\"meta\": " + brackets + ", \"records\": " + records + "}",
+         true},
+        // The outer array is sliced after the inner one, from where it would have been.
+        {"in an array of arrays", "[[{\"m\": " + plain + "}], [0], " + records + ", [5, 6], [7]]",
+         true},
+        {"two arrays down", "[[[0], {\"m\": " + brackets + "}, " + records + "]]", true},
+        {"the top level after a long first element",
+         "[{\"m\": " + plain + "}, {\"a\": 1}, " + records.substr(1), true},
+        {"comments after the array is handed over",
+         "{\"meta\": " + plain + ", \"records\": " + records +
+             " /* [ */, \"after\": [4] // ]\n}\n// end",
+         true},
+        {"a comment before it", "{\"meta\": " + plain + ", /**/ \"records\": " + records + "}",
+         true},
+        {"many slices", "{\"meta\": " + plain + ", \"records\": " + manyRecords + "}", true},
+        {"broken before it", "{\"meta\": " + brokenPreamble + ", \"records\": " + records + "}",
+         false},
+        {"broken after it is handed over",
+         "{\"meta\": " + plain + ", \"records\": " + brokenRecords + "}", false},
+        {"cut short after it is handed over",
+         "{\"meta\": " + plain + ", \"records\": " + records.substr(0, records.size() - 9), false},
+    };
+    for (const auto& c : cases) {
+        const std::u16string text = u16(c.text);
+        ASSERT_GT(text.size(), 2 * detail::ParallelPlainUnits) << c.label;
+        expectLoadsAsFollowing(text, c.ok, c.label);
+    }
+    // An array of two numbers, a long string and one more element, with `left` units from the
+    // string on to the end of the text and the last element `fourth` units after the string's
+    // start: sliced from `left` = minimum on, and handed over once its elements reach the probe.
+    const size_t minimum = detail::ParallelPlainUnits + detail::ProbePlainUnits;
+    const struct {
+        const char* label;
+        size_t left;
+        size_t fourth;
+    } sizes[] = {
+        {"just under the slicing size", minimum - 1, detail::ProbePlainUnits},
+        {"at it, closed before the probe's end", minimum, detail::ProbePlainUnits - 1},
+        {"at it, an element at the probe's end", minimum, detail::ProbePlainUnits},
+    };
+    for (const auto& size : sizes) {
+        std::string text = "{\"meta\": " + brackets + ", \"records\": [1, 2, ";
+        const size_t third = text.size();
+        text += "\"" + std::string(size.fourth - 4, 's') + "\", 3], \"pad\": \"";
+        ASSERT_EQ(text.find('3', third + size.fourth - 1), third + size.fourth) << size.label;
+        text += std::string(third + size.left - text.size() - 2, 'p') + "\"}";
+        ASSERT_EQ(text.size() - third, size.left) << size.label;
+        expectLoadsAsFollowing(u16(text), true, size.label);
     }
 }
 
