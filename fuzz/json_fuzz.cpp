@@ -132,6 +132,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                    sliced.nodes.size() == expected.nodes.size())));
         for (size_t i = 0; plainOk && i < expected.nodes.size(); ++i)
             check(expected.nodes[i] == sliced.nodes[i]);
+        // Through the index first, which hands the rest of the text to the slicing parse at
+        // the first array that parse slices, after a probe of a few units.
+        mv::JsonDocument handed;
+        handed.text = text;
+        const bool handedOk =
+            mv::detail::parsePlainIndexedSliced(handed, 2 + data[0] % 3, 1 + size % 23, size % 11);
+        check(handedOk == plainOk && (!plainOk || (handed.root == expected.root &&
+                                                   handed.nodes.size() == expected.nodes.size())));
+        for (size_t i = 0; plainOk && i < expected.nodes.size(); ++i)
+            check(expected.nodes[i] == handed.nodes[i]);
         // The parse through the structural index, made by each kernel the processor runs: it
         // takes every text without comments that the other parse takes, and makes its nodes.
         for (const auto kernel :

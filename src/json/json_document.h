@@ -155,6 +155,11 @@ constexpr size_t ProbePlainUnits = size_t(1) << 16;
 // of the parse that follows the text itself, or false when the text is not JSON or holds
 // comments, which only that parse reads.
 bool parsePlainIndexed(JsonDocument& document, JsonIndexFill fill);
+// As parseJsonText takes a large plain text, on a text of any size: through the index of
+// bestJsonIndexFill, handing the rest over at the first array that parsePlainSliced's parse
+// slices once `probeUnits` units of it are parsed. The nodes and the failure of that parse.
+bool parsePlainIndexedSliced(JsonDocument& document, unsigned slices, size_t sliceUnits,
+                             size_t probeUnits);
 // The units whose index the indexed parse makes at a time.
 constexpr size_t IndexWindowUnits = size_t(1) << 14;
 // At a string's opening quote: past its closing quote, or null when the text ends first or an

@@ -1117,6 +1117,17 @@ bool parsePlainSliced(JsonDocument& document, unsigned slices, size_t sliceUnits
     return ok;
 }
 
+bool parsePlainIndexedSliced(JsonDocument& document, unsigned slices, size_t sliceUnits,
+                             size_t probeUnits) {
+    document.nodes.clear();
+    document.root = -1;
+    const JsonParser::SlicePlan plan{slices, sliceUnits, 0, probeUnits};
+    JsonParser parser(document.text.data(), uint32_t(document.text.size()), document.nodes);
+    const bool ok = parsePlain(document, parser, &plan, true);
+    parser.finish();
+    return ok;
+}
+
 bool parsePlainIndexed(JsonDocument& document, JsonIndexFill fill) {
     document.nodes.clear();
     document.root = -1;

@@ -591,6 +591,16 @@ void expectIndexedAsFollowing(const std::u16string& text, const std::string& lab
         EXPECT_EQ(loaded.root, expected.root) << label;
         EXPECT_TRUE(sameNodes(loaded, expected)) << label;
     }
+    // Handed over at the first array sliced after a probe of so many units, comments or not.
+    for (const size_t probe : {0, 1, 3, 9, 40}) {
+        JsonDocument doc;
+        doc.text = text;
+        EXPECT_EQ(detail::parsePlainIndexedSliced(doc, 3, 5, probe), ok) << label << " " << probe;
+        if (ok) {
+            EXPECT_EQ(doc.root, expected.root) << label << " " << probe;
+            EXPECT_TRUE(sameNodes(doc, expected)) << label << " " << probe;
+        }
+    }
 }
 
 TEST(JsonParse, IndexedParseMatchesTheParseThatFollowsTheText) {
@@ -647,6 +657,13 @@ TEST(JsonParse, IndexedParseMatchesTheParseThatFollowsTheText) {
         u"[\"" + std::u16string(1, char16_t(0xD800)) + u"\",\"\t\x01\"]",
         std::u16string(u"[1,\0 2]", 7),
         std::u16string(u"[\"\0\"]", 5),
+        // Arrays long enough to be handed over at some probe, with what only the parse that
+        // follows the text reads after them, and failures after them.
+        u"{\"a\":[1,2,3,4] /* ] */,\"b\":{\"c\":[5,6,7]}} // }",
+        u"[[1,2,3,4],5,6,[7,/**/8]]",
+        u"[[[1,2,3,[4]],{\"k\":[true,null,\"]\"]}]] /**/",
+        u"[1,2,3,4]x",
+        u"{\"a\":[1,2,3,4}",
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         // Shifted across the blocks of 64 units the index is made of.
