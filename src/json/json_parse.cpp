@@ -114,14 +114,15 @@ private:
     // those of its contents and returns the cursor past its closer, or null.
     const char16_t* parseContainer(const char16_t* p, int32_t parent, uint32_t keyStart,
                                    int32_t depth) {
-        return followContainer<false>(p, parent, keyStart, depth, Opened{});
+        return followContainer<false>(p, parent, keyStart, depth, nullptr);
     }
     // parseContainer, or with `resumed` the rest of the container `opened` from `p`, which is
     // past one of its values and before what follows that (`parent` and `keyStart` unused), as
-    // parseContainer would have gone on there.
+    // parseContainer would have gone on there. A pointer, so that parseContainer's calls of
+    // itself pass no more than a null.
     template <bool resumed>
     const char16_t* followContainer(const char16_t* p, int32_t parent, uint32_t keyStart,
-                                    int32_t depth, const Opened& opened);
+                                    int32_t depth, const Opened* opened);
     const char16_t* parseElementsSliced(const char16_t* p, const char16_t* comma, uint32_t array,
                                         int32_t depth, uint32_t& count);
     void makeRoom(const char16_t* p);
@@ -138,9 +139,11 @@ private:
     // which went on past its closer to `followedTo_`. Below failedMark, so that one test after
     // a child container finds both.
     static constexpr uint32_t followedMark = failedMark - 1;
-    // Hands the container at `depth` over, as opened says, at `p`: followedMark, or failedMark
-    // when the text is not JSON from there.
-    uint32_t followText(const char16_t* p, int32_t depth, const Opened& opened);
+    // Hands the container at `depth` whose node is `index`, with `count` values so far and its
+    // slicing point `sliceAt` (~0 when not set), over at unit `from`: followedMark, or
+    // failedMark when the text is not JSON from there.
+    uint32_t followText(uint32_t from, int32_t depth, uint32_t index, uint32_t count,
+                        uint32_t sliceAt);
     // `planned`: under a slice plan, which only large texts have; the parse of the others keeps
     // no test of it between its tokens.
     template <bool planned>
@@ -407,7 +410,7 @@ inline const char16_t* JsonParser::lexScalar(const char16_t* p, const char16_t* 
 
 template <bool resumed>
 const char16_t* JsonParser::followContainer(const char16_t* p, int32_t parent, uint32_t keyStart,
-                                            int32_t depth, const Opened& opened) {
+                                            int32_t depth, const Opened* opened) {
     const char16_t* const text = text_;
     const char16_t* const end = end_;
     if (!resumed && used_ == limit_)
@@ -415,15 +418,15 @@ const char16_t* JsonParser::followContainer(const char16_t* p, int32_t parent, u
     JsonNode* base = base_;
     uint32_t used = used_;
     uint32_t limit = limit_;
-    const uint32_t index = resumed ? opened.index : used++;
+    const uint32_t index = resumed ? opened->index : used++;
     const bool isObject = resumed ? base[index].kind() == JsonKind::Object : *p == u'{';
     const char16_t closer = isObject ? u'}' : u']';
     const int32_t childDepth = depth + 1;
     const uint32_t start = resumed ? base[index].valueStart() : uint32_t(p - text);
-    uint32_t count = opened.count;
+    uint32_t count = resumed ? opened->count : 0;
     // Where the elements of an array that has shown itself long go to slices: set at its third
     // element, so that a short array costs no threads.
-    const char16_t* sliceAt = opened.sliceAt;
+    const char16_t* sliceAt = resumed ? opened->sliceAt : nullptr;
     if (resumed)
         goto afterValue;
     base[index].openContainer(isObject, keyStart, start, parent);
@@ -791,6 +794,7 @@ uint32_t JsonParser::indexedContainer(uint32_t open, int32_t parent, uint32_t ke
     base[index].openContainer(isObject, keyStart, open, parent);
     uint32_t count = 0;
     uint32_t sliceAt = ~uint32_t(0); // where the array goes to the slicing parse, once it is long
+    uint32_t followFrom;             // where that parse goes on with this container
     uint32_t tok = next();
     if (tok >= length)
         goto fail;
@@ -814,13 +818,13 @@ uint32_t JsonParser::indexedContainer(uint32_t open, int32_t parent, uint32_t ke
                 used_ = used;
                 mark_ = mark;
                 tok = indexedContainer<planned>(tok, int32_t(index), childKeyStart, childDepth);
-                if (tok >= followedMark) {
+                if (__builtin_expect(tok >= followedMark, 0)) {
                     if (!planned || tok == failedMark)
                         return failedMark;
                     // The text is followed from inside the child on: from here too.
-                    return followText(text + followedTo_, depth,
-                                      Opened{index, count + 1,
-                                             sliceAt != ~uint32_t(0) ? text + sliceAt : nullptr});
+                    followFrom = followedTo_;
+                    ++count;
+                    goto follow;
                 }
                 base = base_;
                 used = used_;
@@ -846,19 +850,22 @@ uint32_t JsonParser::indexedContainer(uint32_t open, int32_t parent, uint32_t ke
             if (tok >= length)
                 goto fail;
             if (text[tok] == u',') {
-                const uint32_t comma = tok;
                 tok = next();
                 if (tok < length && text[tok] == closer)
                     break;
                 // An array that parseContainer would slice (by its rule) goes to that parse
-                // where it would slice it, from its comma before, since the index has no slices.
+                // where it would slice it, from the comma before (only blanks lie between, or
+                // the index would have marked them), since the index has no slices. Not from
+                // the text's length, which the index also gives once it refuses the text.
                 if (planned) {
                     if (tok < length && slicesArray(isObject, count, childDepth, length - tok))
                         sliceAt = tok + uint32_t(plan_->probeUnits);
-                    if (tok >= sliceAt) {
+                    if (__builtin_expect(tok >= sliceAt, 0) && tok < length) {
                         used_ = used;
-                        return followText(text + comma, depth,
-                                          Opened{index, count, text + sliceAt});
+                        followFrom = tok - 1;
+                        while (text[followFrom] != u',')
+                            --followFrom;
+                        goto follow;
                     }
                 }
                 continue;
@@ -873,15 +880,19 @@ uint32_t JsonParser::indexedContainer(uint32_t open, int32_t parent, uint32_t ke
     tok = next();
     mark_ = mark;
     return tok;
+follow:
+    return followText(followFrom, depth, index, count, sliceAt);
 fail:
     used_ = used;
     mark_ = mark;
     return failedMark;
 }
 
-uint32_t JsonParser::followText(const char16_t* p, int32_t depth, const Opened& opened) {
+uint32_t JsonParser::followText(uint32_t from, int32_t depth, uint32_t index, uint32_t count,
+                                uint32_t sliceAt) {
     followed_ = true;
-    p = followContainer<true>(p, -1, 0, depth, opened);
+    const Opened opened{index, count, sliceAt != ~uint32_t(0) ? text_ + sliceAt : nullptr};
+    const char16_t* const p = followContainer<true>(text_ + from, -1, 0, depth, &opened);
     if (p == nullptr)
         return failedMark;
     followedTo_ = uint32_t(p - text_);

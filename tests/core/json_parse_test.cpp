@@ -672,8 +672,10 @@ TEST(JsonParse, IndexedParseMatchesTheParseThatFollowsTheText) {
                                      std::to_string(i) + "+" + std::to_string(shift));
     }
     // Across the windows the index is made in, strings and escapes on their edges.
+    // The last has an escape the index refuses after a comma at the window's end, where the
+    // array may be handed over.
     const std::u16string edged[] = {u"[\"a\\\"b\\\\\",\"c\",{\"d\":[1,true]}]",
-                                    u"[12345,\"\\u0041\"]"};
+                                    u"[12345,\"\\u0041\"]", u"[1,2,3,4, \"\\u00zz\",5,6]"};
     for (const std::u16string& text : edged) {
         for (size_t shift = detail::IndexWindowUnits - 40; shift <= detail::IndexWindowUnits + 2;
              ++shift)
