@@ -27,9 +27,59 @@ std::u16string withCrLf(std::u16string_view text) {
     return result;
 }
 
+int valuePaneWordBreak(std::u16string_view text, int index, int action) {
+    const int count = static_cast<int>(text.size());
+    index = std::clamp(index, 0, count);
+    const auto blank = [&](int at) {
+        const char16_t c = text[static_cast<size_t>(at)];
+        return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+    };
+    if (action == WB_ISDELIMITER) {
+        return index < count && blank(index) ? 1 : 0;
+    }
+    if (action == WB_RIGHT) {
+        while (index < count && !blank(index)) {
+            ++index;
+        }
+        while (index < count && blank(index)) {
+            ++index;
+        }
+        return index;
+    }
+    int start = index;
+    while (start > 0 && blank(start - 1)) {
+        --start;
+    }
+    const bool pastBlanks = start < index;
+    while (start > 0 && !blank(start - 1)) {
+        --start;
+    }
+    if (start > 0 || pastBlanks || index == 0) {
+        return start;
+    }
+    // No blank on the line: left to itself the control forces a break, and Wine finds where by
+    // shaping the line again for each character it takes off; with characters from a linked
+    // font (emoji) a few thousand of them took a minute to wrap.
+    int at = index - 1;
+    const auto low = [](char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
+    if (at > 0 && low(text[static_cast<size_t>(at)])) {
+        --at;
+    }
+    return at;
+}
+
 } // namespace detail
 
 namespace {
+
+int CALLBACK wordBreak(LPWSTR text, int index, int count, int action) {
+    if (text == nullptr || count <= 0) {
+        return 0;
+    }
+    return detail::valuePaneWordBreak(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text), static_cast<size_t>(count)),
+        index, action);
+}
 
 std::u16string currentValue(const ViewerState& state) {
     if (!state.loaded || !state.rowView || state.currentRow < 0 ||
@@ -69,7 +119,9 @@ void createValuePane(ViewerState& state) {
         nullptr);
     if (!isWindow(state.valuePane)) {
         state.valuePane = nullptr;
+        return;
     }
+    SendMessageW(state.valuePane, EM_SETWORDBREAKPROC, 0, reinterpret_cast<LPARAM>(wordBreak));
 }
 
 void refreshValuePane(ViewerState& state) {

@@ -19,6 +19,10 @@ void toggleValuePane(ViewerState& state);
 namespace detail {
 // Every LF without a CR before it becomes CR LF, as the edit control needs.
 std::u16string withCrLf(std::u16string_view text);
+// The pane's word breaks (action WB_LEFT, WB_RIGHT or WB_ISDELIMITER at `index` in `text`):
+// words end at blanks, and a line with no blank before `index` breaks one character before it,
+// never inside a surrogate pair.
+int valuePaneWordBreak(std::u16string_view text, int index, int action);
 } // namespace detail
 
 } // namespace mv

@@ -44,6 +44,33 @@ TEST(Links, TheFirstPrefixFoundWinsAndEndsAreTrimmed) {
     }
 }
 
+TEST(ValuePaneText, WordsEndAtBlanksAndALineWithoutOneBreaksBeforeTheEnd) {
+    // U+1F953 as its surrogate pair.
+    const std::u16string astral = u"\U0001F953\U0001F953\U0001F953";
+    struct Case {
+        std::u16string_view text;
+        int index;
+        int action;
+        int expected;
+    };
+    const Case cases[] = {
+        {u"ab cd ef", 7, WB_LEFT, 6},     {u"ab cd ef", 6, WB_LEFT, 3},
+        {u"ab  cd", 4, WB_LEFT, 0},       {u"ab\tcd", 5, WB_LEFT, 3},
+        {u"abcdef", 4, WB_LEFT, 3},       {u"abcdef", 1, WB_LEFT, 0},
+        {u"abcdef", 0, WB_LEFT, 0},       {u"abcdef", 99, WB_LEFT, 5},
+        {astral, 5, WB_LEFT, 4},          {astral, 4, WB_LEFT, 2},
+        {astral, 2, WB_LEFT, 0},          {u"ab cd", 0, WB_RIGHT, 3},
+        {u"ab   cd", 2, WB_RIGHT, 5},     {u"abcd", 1, WB_RIGHT, 4},
+        {u"ab cd", 2, WB_ISDELIMITER, 1}, {u"ab\r\ncd", 3, WB_ISDELIMITER, 1},
+        {u"ab cd", 1, WB_ISDELIMITER, 0}, {u"ab", 2, WB_ISDELIMITER, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(mv::detail::valuePaneWordBreak(c.text, c.index, c.action), c.expected)
+            << "index " << c.index << ", action " << c.action << ", "
+            << std::string(c.text.begin(), c.text.end());
+    }
+}
+
 class ValuePaneTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -108,6 +135,30 @@ TEST_F(ValuePaneTest, CtrlDTwiceHidesAndShowsThePane) {
     EXPECT_TRUE(IsWindowVisible(pane));
     EXPECT_EQ(GetPrivateProfileIntW(L"mirovel", L"value-pane", 7, ini.c_str()), 1u);
     EXPECT_EQ(valuePaneText(view.viewer), L"first"); // refreshed when shown again
+}
+
+// A value of one run of emoji, with no blank to wrap at: the pane holds it whole and wraps it
+// into lines that each begin on a whole character.
+TEST_F(ValuePaneTest, WrapsALongRunWithoutBlanksOnWholeCharacters) {
+    std::string bacon;
+    for (int i = 0; i < 1500; ++i) {
+        bacon += "\xF0\x9F\xA5\x93";
+    }
+    OpenViewer view(writeSample(L"run.csv", "k\r\n" + bacon + "\r\n"));
+    ASSERT_TRUE(view.load());
+    HWND pane = child(view.viewer, kValuePaneId);
+    ASSERT_TRUE(IsWindowVisible(pane));
+    clickCell(view.grid(), 0, 0);
+    const std::wstring text = valuePaneText(view.viewer);
+    ASSERT_EQ(text.size(), 3000u);
+    const int lines = static_cast<int>(SendMessageW(pane, EM_GETLINECOUNT, 0, 0));
+    EXPECT_GT(lines, 1);
+    for (int line = 0; line < lines; ++line) {
+        const LRESULT start = SendMessageW(pane, EM_LINEINDEX, static_cast<WPARAM>(line), 0);
+        ASSERT_GE(start, 0);
+        ASSERT_LE(start, 3000);
+        EXPECT_EQ(start % 2, 0) << "line " << line;
+    }
 }
 
 } // namespace
