@@ -27,6 +27,19 @@ std::u16string withCrLf(std::u16string_view text) {
     return result;
 }
 
+std::u16string shownValue(std::u16string_view value) {
+    if (value.size() <= ValuePaneMaxUnits) {
+        return withCrLf(value);
+    }
+    size_t cut = ValuePaneMaxUnits;
+    if (value[cut - 1] >= 0xD800 && value[cut - 1] <= 0xDBFF) {
+        --cut; // not between the halves of a surrogate pair
+    }
+    std::u16string shown = withCrLf(value.substr(0, cut));
+    shown += u'\u2026';
+    return shown;
+}
+
 int valuePaneWordBreak(std::u16string_view text, int index, int action) {
     const int count = static_cast<int>(text.size());
     index = std::clamp(index, 0, count);
@@ -128,7 +141,7 @@ void refreshValuePane(ViewerState& state) {
     if (!isWindow(state.valuePane) || !state.valuePaneShown) {
         return;
     }
-    const std::u16string text = detail::withCrLf(currentValue(state));
+    const std::u16string text = detail::shownValue(currentValue(state));
     // Setting an equal text would scroll the pane back to its top.
     if (paneText(state.valuePane) != text) {
         SetWindowTextW(state.valuePane, wide(text));

@@ -2,6 +2,7 @@
 // pumping, and readers for what a user sees (list view, status bar, tabs, labels, message boxes).
 #pragma once
 
+#include <algorithm>
 #include <windows.h>
 
 #include <commctrl.h>
@@ -258,9 +259,10 @@ inline bool waitForLoad(HWND viewer, int timeoutMs = 20000) {
 }
 
 inline std::wstring windowText(HWND window) {
-    wchar_t buffer[4096] = {};
-    GetWindowTextW(window, buffer, 4096);
-    return buffer;
+    std::wstring text(static_cast<size_t>(std::max(GetWindowTextLengthW(window), 0)) + 1, L'\0');
+    text.resize(static_cast<size_t>(
+        std::max(GetWindowTextW(window, text.data(), static_cast<int>(text.size())), 0)));
+    return text;
 }
 
 inline std::wstring statusText(HWND viewer, int part) {

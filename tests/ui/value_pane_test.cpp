@@ -22,6 +22,20 @@ TEST(ValuePaneText, LineFeedsGetTheirCarriageReturns) {
     }
 }
 
+TEST(ValuePaneText, AValueBeyondTheCapIsCutOnAWholeCharacter) {
+    const size_t cap = mv::detail::ValuePaneMaxUnits;
+    const std::u16string plain(cap, u'a');
+    EXPECT_TRUE(mv::detail::shownValue(plain) == plain);
+    EXPECT_TRUE(mv::detail::shownValue(plain + u"b") == plain + u"\u2026");
+    // A pair that would be split at the cap goes whole to what is cut off.
+    const std::u16string pairAtCap = std::u16string(cap - 1, u'a') + u"\U0001F953" + u"z";
+    EXPECT_TRUE(mv::detail::shownValue(pairAtCap) == std::u16string(cap - 1, u'a') + u"\u2026");
+    // Line ends of the part shown still get their carriage returns.
+    const std::u16string lines = u"x\n" + std::u16string(cap, u'b');
+    EXPECT_TRUE(mv::detail::shownValue(lines) ==
+                u"x\r\n" + std::u16string(cap - 2, u'b') + u"\u2026");
+}
+
 TEST(Links, TheFirstPrefixFoundWinsAndEndsAreTrimmed) {
     struct Case {
         std::u16string_view text;
@@ -159,6 +173,28 @@ TEST_F(ValuePaneTest, WrapsALongRunWithoutBlanksOnWholeCharacters) {
         ASSERT_LE(start, 3000);
         EXPECT_EQ(start % 2, 0) << "line " << line;
     }
+}
+
+// A cell of half a megabyte in one paragraph: the pane shows its first part at once rather than
+// holding the viewer while the edit control wraps all of it.
+TEST_F(ValuePaneTest, AHugeValueShowsItsFirstPartWithAnEllipsis) {
+    std::string big(512 * 1024, 'Q');
+    for (size_t i = 97; i < big.size(); i += 98) {
+        big[i] = ' ';
+    }
+    OpenViewer view(writeSample(L"huge.csv", "k\r\n" + big + "\r\n"));
+    ASSERT_TRUE(view.load());
+    // The column is far wider than the grid: the click goes near its left edge.
+    RECT cell{};
+    ListView_GetSubItemRect(view.grid(), 0, 0, LVIR_BOUNDS, &cell);
+    const LPARAM at = MAKELPARAM(cell.left + 20, (cell.top + cell.bottom) / 2);
+    PostMessageW(view.grid(), WM_LBUTTONUP, 0, at);
+    SendMessageW(view.grid(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    pumpFor(20);
+    const std::wstring text = valuePaneText(view.viewer);
+    ASSERT_EQ(text.size(), mv::detail::ValuePaneMaxUnits + 1);
+    EXPECT_EQ(text.back(), L'\u2026');
+    EXPECT_EQ(text.substr(0, 97), std::wstring(97, L'Q'));
 }
 
 } // namespace
