@@ -186,17 +186,39 @@ void CsvModel::hideByCommentMode() {
 }
 
 void CsvModel::countPhysicalColumns(uint32_t width) {
-    const int32_t slices = detail::sliceCount(records_.size(), SlicedEntries);
+    // The row tables that resetRowsAndColumns fills are reserved here, and their fresh pages are
+    // faulted in by the same sliced job that counts the width: one start of the threads instead
+    // of three, which on some systems (Wine) costs milliseconds each. A table that already has
+    // the room has its pages.
+    const size_t count = records_.size();
+    const auto fresh = [count](std::vector<int32_t>& table, bool wanted) -> int32_t* {
+        if (!wanted || table.capacity() >= count) {
+            return nullptr;
+        }
+        table.clear();
+        table.reserve(count);
+        return table.data();
+    };
+    int32_t* const order = fresh(rowOrder_, true);
+    int32_t* const shown = fresh(shownRows_, hiddenRecords_ == 0);
+    const int32_t slices = detail::sliceCount(count, SlicedEntries);
     std::vector<uint32_t> widest(static_cast<size_t>(slices), width);
     detail::runSlices(slices, [&](int32_t slice) {
-        const size_t share = records_.size() / static_cast<size_t>(slices);
+        const size_t share = count / static_cast<size_t>(slices);
         const size_t from = share * static_cast<size_t>(slice);
-        const size_t to = slice + 1 == slices ? records_.size() : from + share;
+        const size_t to = slice + 1 == slices ? count : from + share;
         uint32_t columns = width;
         for (size_t i = from; i < to; ++i) {
             columns = std::max(columns, records_[i].fieldCount);
         }
         widest[static_cast<size_t>(slice)] = columns;
+        // The tables' reserved storage, which their resize then writes over; one thread takes
+        // its faults as it fills them.
+        for (int32_t* table : {order, shown}) {
+            if (table != nullptr && slices > 1) {
+                detail::touchPages(table, from * sizeof(int32_t), to * sizeof(int32_t));
+            }
+        }
     });
     const uint32_t columns = *std::max_element(widest.begin(), widest.end());
     physicalColumnCount_ = static_cast<int32_t>(std::min<uint32_t>(columns, INT32_MAX));

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -48,6 +50,108 @@ void runSlices(int32_t slices, const std::function<void(int32_t)>& work) {
         if (failure) {
             std::rethrow_exception(failure);
         }
+    }
+}
+
+void runSliceRounds(int32_t slices, size_t rounds, const std::function<void(size_t, int32_t)>& work,
+                    const std::function<bool(size_t)>& between) {
+    slices = std::max(slices, 1);
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(slices));
+    // The rounds' hand-over: the calling thread opens a round by raising `round` and waits
+    // until every worker has reported it done; the lock guards only these counters, never the
+    // slices' own work, which still shares nothing but what the rounds before wrote.
+    std::mutex gate;
+    std::condition_variable opened;
+    std::condition_variable ended;
+    size_t round = 0;
+    bool stop = false;
+    int32_t running = 0; // workers not yet done with the open round
+    std::atomic<int32_t> next{0};
+    const auto takeSlices = [&](size_t r) {
+        for (int32_t index = next.fetch_add(1); index < slices; index = next.fetch_add(1)) {
+            try {
+                work(r, index);
+            } catch (...) {
+                if (!failures[static_cast<size_t>(index)]) {
+                    failures[static_cast<size_t>(index)] = std::current_exception();
+                }
+            }
+        }
+    };
+    const auto worker = [&] {
+        for (size_t seen = 0;; ++seen) {
+            size_t r = 0;
+            {
+                std::unique_lock<std::mutex> lock(gate);
+                opened.wait(lock, [&] { return stop || round > seen; });
+                if (stop) {
+                    return;
+                }
+                r = round - 1;
+            }
+            takeSlices(r);
+            const std::lock_guard<std::mutex> lock(gate);
+            if (--running == 0) {
+                ended.notify_one();
+            }
+        }
+    };
+    std::vector<std::thread> workers;
+    // Reserved first: once a thread runs, nothing may throw before it is joined.
+    workers.reserve(static_cast<size_t>(slices));
+    for (int32_t index = 1; index < slices && rounds > 0; ++index) {
+        try {
+            workers.emplace_back(worker);
+        } catch (...) {
+            break; // no thread to be had: the slices left run here
+        }
+    }
+    const auto workerCount = static_cast<int32_t>(workers.size());
+    std::exception_ptr betweenFailure;
+    bool failed = false;
+    for (size_t r = 0; r < rounds && !failed; ++r) {
+        {
+            const std::lock_guard<std::mutex> lock(gate);
+            next.store(0);
+            running = workerCount;
+            round = r + 1;
+        }
+        opened.notify_all();
+        takeSlices(r);
+        {
+            std::unique_lock<std::mutex> lock(gate);
+            ended.wait(lock, [&] { return running == 0; });
+        }
+        failed = std::any_of(failures.begin(), failures.end(),
+                             [](const std::exception_ptr& failure) { return bool(failure); });
+        if (failed) {
+            break;
+        }
+        // Caught here too: the workers wait for the next round and must be joined first.
+        try {
+            if (!between(r)) {
+                break;
+            }
+        } catch (...) {
+            betweenFailure = std::current_exception();
+            break;
+        }
+    }
+    {
+        const std::lock_guard<std::mutex> lock(gate);
+        stop = true;
+    }
+    opened.notify_all();
+    for (std::thread& thread : workers) {
+        thread.join();
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+    if (betweenFailure) {
+        std::rethrow_exception(betweenFailure);
     }
 }
 

@@ -998,6 +998,24 @@ bool appendFilled(std::u16string& text, size_t units, const std::function<bool(c
     return ok;
 }
 
+bool appendFilledPrefix(std::u16string& text, size_t room,
+                        const std::function<bool(char16_t*, size_t&)>& fill) {
+    const size_t start = text.size();
+    bool ok = false;
+    size_t used = 0;
+#if defined(__cpp_lib_string_resize_and_overwrite)
+    text.resize_and_overwrite(start + room, [&](char16_t* data, size_t) {
+        ok = fill(data + start, used);
+        return start + std::min(used, room);
+    });
+#else
+    text.resize(start + room);
+    ok = fill(text.data() + start, used);
+    text.resize(start + std::min(used, room));
+#endif
+    return ok;
+}
+
 bool appendUtf8Strict(const char* bytes, size_t length, std::u16string& text) {
 #if defined(__cpp_lib_string_resize_and_overwrite)
     // Straight into the text, which well-formed UTF-8 never makes longer than it has bytes; the

@@ -53,6 +53,11 @@ bool decodeUtf8StrictInto(const char* bytes, size_t length, char16_t* out, size_
 // them) without a zero fill first, so that whoever writes a page first faults it in. When
 // `fill` returns false the text keeps only its old part.
 bool appendFilled(std::u16string& text, size_t units, const std::function<bool(char16_t*)>& fill);
+// appendFilled for a fill that learns as it goes how much it writes: it gets room for `room`
+// units after the text's own, sets `used` to the units it wrote from the start of that room, and
+// returns whether it succeeded; the text keeps those units either way.
+bool appendFilledPrefix(std::u16string& text, size_t room,
+                        const std::function<bool(char16_t*, size_t&)>& fill);
 
 // UTF-16 to UTF-8 as WideCharToMultiByte(65001, 0) does it: a lone surrogate becomes U+FFFD.
 std::string textToUtf8(std::u16string_view text);

@@ -281,14 +281,18 @@ detail::PartsRead detail::readUtf8InParts(const platform::File& file, size_t siz
     std::vector<size_t> offsets(threads, 0);
     std::vector<char> read(threads, 1);
     std::vector<char> decoded(threads, 1);
-    text.reserve(size);
+    const size_t start = text.size();
+    text.reserve(start + size);
     // Round r reads the parts of round r and decodes those of round r - 1; one round more
-    // decodes the last.
-    for (size_t round = 0; round <= rounds; ++round) {
-        const size_t readSide = (round % 2) * threads;
+    // decodes the last. The rounds share their threads, started once for the whole file: each
+    // start costs more than a round's work on some systems (milliseconds under Wine).
+    PartsRead result = PartsRead::Done;
+    size_t roundStart = start; // the units of the text before the round's decoded parts
+    size_t total = 0;          // the units that the round decodes
+    // The offsets and total of the round that decodes the parts read in round `round - 1`.
+    const auto place = [&](size_t round) {
         const size_t decodeSide = ((round + 1) % 2) * threads;
-        const size_t roundStart = text.size();
-        size_t total = 0;
+        total = 0;
         for (unsigned k = 0; k < threads; ++k) {
             offsets[k] = total;
             const size_t part = (round - 1) * threads + k;
@@ -296,78 +300,91 @@ detail::PartsRead detail::readUtf8InParts(const platform::File& file, size_t siz
                 total += units[decodeSide + k];
             }
         }
-        const auto work = [&](char16_t* out) {
-            mv::detail::runSlices(static_cast<int32_t>(threads), [&](int32_t slice) {
-                const auto k = static_cast<size_t>(slice);
-                read[k] = 1;
-                decoded[k] = 1;
-                const size_t toRead = round * threads + k;
-                if (round < rounds && toRead < parts) {
-                    const size_t from = toRead * partBytes;
-                    const size_t own = std::min(partBytes, size - from);
-                    char* buffer = buffers[readSide + k].get();
-                    read[k] = readRangeAt(file, static_cast<int64_t>(from), buffer,
-                                          std::min(own + PartOverlap, size - from))
-                                  ? 1
-                                  : 0;
-                    size_t* counts = &chunkUnits[(readSide + k) * chunksPerPart];
-                    units[readSide + k] = 0;
-                    for (size_t at = 0, c = 0; read[k] != 0 && at < own; at += chunkBytes, ++c) {
-                        counts[c] = platform::detail::utf16UnitsOfUtf8(
-                            buffer + at, std::min(chunkBytes, own - at));
-                        units[readSide + k] += counts[c];
-                    }
-                    if (read[k] != 0 && along != nullptr) {
-                        along->partRead(toRead, buffer, own);
-                    }
+    };
+    const auto fill = [&](char16_t* room, size_t& used) {
+        // The units are counted from the text's start, as `along` is told them.
+        char16_t* const base = room - start;
+        place(0);
+        const auto work = [&](size_t round, int32_t slice) {
+            const size_t readSide = (round % 2) * threads;
+            const size_t decodeSide = ((round + 1) % 2) * threads;
+            char16_t* out = base + roundStart;
+            const auto k = static_cast<size_t>(slice);
+            read[k] = 1;
+            decoded[k] = 1;
+            const size_t toRead = round * threads + k;
+            if (round < rounds && toRead < parts) {
+                const size_t from = toRead * partBytes;
+                const size_t own = std::min(partBytes, size - from);
+                char* buffer = buffers[readSide + k].get();
+                read[k] = readRangeAt(file, static_cast<int64_t>(from), buffer,
+                                      std::min(own + PartOverlap, size - from))
+                              ? 1
+                              : 0;
+                size_t* counts = &chunkUnits[(readSide + k) * chunksPerPart];
+                units[readSide + k] = 0;
+                for (size_t at = 0, c = 0; read[k] != 0 && at < own; at += chunkBytes, ++c) {
+                    counts[c] = platform::detail::utf16UnitsOfUtf8(buffer + at,
+                                                                   std::min(chunkBytes, own - at));
+                    units[readSide + k] += counts[c];
                 }
-                const size_t toDecode = (round - 1) * threads + k;
-                if (round > 0 && toDecode < parts) {
-                    const size_t from = toDecode * partBytes;
-                    const size_t own = std::min(partBytes, size - from);
-                    const size_t length = std::min(own + PartOverlap, size - from);
-                    const char* buffer = buffers[decodeSide + k].get();
-                    const size_t* counts = &chunkUnits[(decodeSide + k) * chunksPerPart];
-                    // A chunk, like a part, takes the character its end cuts whole.
-                    size_t begin = toDecode == 0 ? 0 : pastContinuationBytes(buffer, 0, own);
-                    size_t unit = roundStart + offsets[k];
-                    for (size_t at = 0, c = 0; at < own; at += chunkBytes, ++c) {
-                        const bool last = own - at <= chunkBytes;
-                        const size_t end =
-                            pastContinuationBytes(buffer, last ? own : at + chunkBytes, length);
-                        if (!platform::detail::decodeUtf8StrictInto(buffer + begin, end - begin,
-                                                                    out + (unit - roundStart),
-                                                                    counts[c])) {
-                            decoded[k] = 0;
-                            break;
-                        }
-                        if (along != nullptr) {
-                            along->chunkDecoded(static_cast<unsigned>(k), toDecode,
-                                                out - roundStart, unit, unit + counts[c], last);
-                        }
-                        unit += counts[c];
-                        begin = end;
-                    }
+                if (read[k] != 0 && along != nullptr) {
+                    along->partRead(toRead, buffer, own);
                 }
-            });
-            return std::all_of(decoded.begin(), decoded.end(), [](char ok) { return ok != 0; });
+            }
+            const size_t toDecode = (round - 1) * threads + k;
+            if (round > 0 && toDecode < parts) {
+                const size_t from = toDecode * partBytes;
+                const size_t own = std::min(partBytes, size - from);
+                const size_t length = std::min(own + PartOverlap, size - from);
+                const char* buffer = buffers[decodeSide + k].get();
+                const size_t* counts = &chunkUnits[(decodeSide + k) * chunksPerPart];
+                // A chunk, like a part, takes the character its end cuts whole.
+                size_t begin = toDecode == 0 ? 0 : pastContinuationBytes(buffer, 0, own);
+                size_t unit = roundStart + offsets[k];
+                for (size_t at = 0, c = 0; at < own; at += chunkBytes, ++c) {
+                    const bool last = own - at <= chunkBytes;
+                    const size_t end =
+                        pastContinuationBytes(buffer, last ? own : at + chunkBytes, length);
+                    if (!platform::detail::decodeUtf8StrictInto(
+                            buffer + begin, end - begin, out + (unit - roundStart), counts[c])) {
+                        decoded[k] = 0;
+                        break;
+                    }
+                    if (along != nullptr) {
+                        along->chunkDecoded(static_cast<unsigned>(k), toDecode, base, unit,
+                                            unit + counts[c], last);
+                    }
+                    unit += counts[c];
+                    begin = end;
+                }
+            }
         };
-        const bool filled = platform::detail::appendFilled(text, total, work);
-        const bool allRead = std::all_of(read.begin(), read.end(), [](char ok) { return ok != 0; });
-        if ((!filled || !allRead) && along != nullptr) {
-            along->abandoned();
-        }
-        if (!filled) {
-            return PartsRead::NotUtf8;
-        }
-        if (!allRead) {
-            return PartsRead::ReadFailed;
-        }
-        if (along != nullptr) {
-            along->roundDone(text.data(), text.size(), std::min(parts, round * size_t{threads}));
-        }
+        // After each round, on this thread: the round's parts are checked and joined, and the
+        // next round's places are counted from what this one read.
+        const auto between = [&](size_t round) {
+            const auto ok = [](char flag) { return flag != 0; };
+            const bool filled = std::all_of(decoded.begin(), decoded.end(), ok);
+            const bool allRead = std::all_of(read.begin(), read.end(), ok);
+            if (!filled || !allRead) {
+                result = !filled ? PartsRead::NotUtf8 : PartsRead::ReadFailed;
+                return false;
+            }
+            roundStart += total;
+            if (along != nullptr) {
+                along->roundDone(base, roundStart, std::min(parts, round * size_t{threads}));
+            }
+            place(round + 1);
+            return true;
+        };
+        mv::detail::runSliceRounds(static_cast<int32_t>(threads), rounds + 1, work, between);
+        used = roundStart - start;
+        return result == PartsRead::Done;
+    };
+    if (!platform::detail::appendFilledPrefix(text, size, fill) && along != nullptr) {
+        along->abandoned();
     }
-    return PartsRead::Done;
+    return result;
 }
 
 bool readWholeFile(std::u16string_view path, int64_t limit, std::string& bytes,

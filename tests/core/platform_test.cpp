@@ -313,6 +313,76 @@ TEST(System, EverySliceRunsOnceAndFailuresReachTheCaller) {
     EXPECT_EQ(ran.load(), 6);
 }
 
+// Rounds share their threads, but a round's slices all end before its `between`, which comes
+// before any slice of the next; `between` can end the job, and a failure in a slice or in
+// `between` reaches the caller once every thread is joined, with no later round run.
+TEST(System, RoundsOfSlicesRunInOrderAndStopWhereTold) {
+    struct Case {
+        int32_t slices;
+        size_t rounds;
+        size_t stopAfter; // between returns false after this round (rounds: never)
+        size_t failRound; // a slice of this round throws (rounds: none)
+        bool failBetween; // between throws instead, after round failRound
+    };
+    const Case cases[] = {
+        {1, 0, 0, 0, false}, {1, 4, 4, 4, false}, {2, 6, 6, 6, false}, {8, 5, 5, 5, false},
+        {8, 5, 2, 5, false}, {3, 7, 0, 7, false}, {8, 5, 5, 1, false}, {2, 4, 4, 0, false},
+        {8, 5, 5, 2, true},  {1, 3, 3, 1, true},
+    };
+    for (const Case& c : cases) {
+        const size_t slices = static_cast<size_t>(c.slices);
+        std::vector<std::atomic<int>> runs(c.rounds * slices);
+        std::atomic<size_t> betweens{0};
+        std::atomic<bool> outOfOrder{false};
+        std::mutex guard;
+        std::set<std::thread::id> threads;
+        const auto work = [&](size_t round, int32_t slice) {
+            outOfOrder = outOfOrder || betweens.load() != round;
+            runs[round * slices + static_cast<size_t>(slice)].fetch_add(1);
+            {
+                const std::lock_guard<std::mutex> lock(guard);
+                threads.insert(std::this_thread::get_id());
+            }
+            if (round == c.failRound && !c.failBetween && slice == c.slices - 1) {
+                throw std::runtime_error("slice");
+            }
+        };
+        const auto between = [&](size_t round) {
+            for (size_t k = 0; k < slices; ++k) {
+                outOfOrder = outOfOrder || runs[round * slices + k].load() != 1;
+            }
+            betweens.fetch_add(1);
+            if (c.failBetween && round == c.failRound) {
+                throw std::runtime_error("between");
+            }
+            return round != c.stopAfter;
+        };
+        const bool fails = c.failRound < c.rounds;
+        if (fails) {
+            EXPECT_THROW(mv::detail::runSliceRounds(c.slices, c.rounds, work, between),
+                         std::runtime_error);
+        } else {
+            mv::detail::runSliceRounds(c.slices, c.rounds, work, between);
+        }
+        // The last round that ran, and the betweens that came.
+        const size_t lastRound =
+            std::min({c.rounds == 0 ? 0 : c.rounds - 1, c.stopAfter, c.failRound});
+        const size_t expectedBetweens =
+            c.rounds == 0 ? 0 : (fails && !c.failBetween ? lastRound : lastRound + 1);
+        const std::string label =
+            std::to_string(c.slices) + " slices, " + std::to_string(c.rounds) + " rounds";
+        EXPECT_FALSE(outOfOrder.load()) << label;
+        EXPECT_EQ(betweens.load(), expectedBetweens) << label;
+        for (size_t r = 0; r < c.rounds; ++r) {
+            for (size_t k = 0; k < slices; ++k) {
+                EXPECT_EQ(runs[r * slices + k].load(), r <= lastRound ? 1 : 0)
+                    << label << ", round " << r << ", slice " << k;
+            }
+        }
+        EXPECT_LE(threads.size(), slices) << label;
+    }
+}
+
 TEST(System, ProfileWriterEditsTheFile) {
     TempDir dir;
     const std::u16string path = dir.file(u"w.ini");
