@@ -1,6 +1,7 @@
 // What the core needs from the operating system: code pages, text services, files, system facts.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -168,6 +169,12 @@ bool writeProfileString(std::u16string_view file, std::u16string_view section,
                         std::u16string_view key, std::u16string_view value);
 // GetEnvironmentVariableW (POSIX getenv): false when the variable is not set.
 bool environmentVariable(std::u16string_view name, std::u16string& value);
+// Sleeps while `value` holds `expected` (WaitOnAddress; a futex on Linux), and may also return
+// without a change: the caller checks again. The wait stays in the process, where a condition
+// variable of the threads library goes through Wine's server at each sleep and wake.
+void waitWhileEquals(const std::atomic<uint32_t>& value, uint32_t expected);
+// Wakes every thread in waitWhileEquals on `value`, after the caller changed it.
+void wakeAllWaiting(const std::atomic<uint32_t>& value);
 
 // ---- UTF-8 helpers for the CLI and tests (not for file contents, which go through code pages) --
 

@@ -5,10 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstdlib>
 #include <exception>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -57,15 +55,12 @@ void runSliceRounds(int32_t slices, size_t rounds, const std::function<void(size
                     const std::function<bool(size_t)>& between) {
     slices = std::max(slices, 1);
     std::vector<std::exception_ptr> failures(static_cast<size_t>(slices));
-    // The rounds' hand-over: the calling thread opens a round by raising `round` and waits
-    // until every worker has reported it done; the lock guards only these counters, never the
-    // slices' own work, which still shares nothing but what the rounds before wrote.
-    std::mutex gate;
-    std::condition_variable opened;
-    std::condition_variable ended;
-    size_t round = 0;
-    bool stop = false;
-    int32_t running = 0; // workers not yet done with the open round
+    // The rounds' hand-over: the calling thread opens a round by raising `opened` and waits
+    // until every worker has counted itself out of `running`; each side sleeps on the other's
+    // counter, in the process, and nothing else is shared but what the rounds before wrote.
+    std::atomic<uint32_t> opened{0};
+    std::atomic<uint32_t> running{0}; // workers not yet done with the open round
+    std::atomic<bool> stop{false};
     std::atomic<int32_t> next{0};
     const auto takeSlices = [&](size_t r) {
         for (int32_t index = next.fetch_add(1); index < slices; index = next.fetch_add(1)) {
@@ -79,20 +74,18 @@ void runSliceRounds(int32_t slices, size_t rounds, const std::function<void(size
         }
     };
     const auto worker = [&] {
-        for (size_t seen = 0;; ++seen) {
-            size_t r = 0;
-            {
-                std::unique_lock<std::mutex> lock(gate);
-                opened.wait(lock, [&] { return stop || round > seen; });
-                if (stop) {
-                    return;
-                }
-                r = round - 1;
+        // Rounds open one at a time, each once every worker is out of the one before, so the
+        // round after `seen` is the one this worker takes next.
+        for (uint32_t seen = 0;; ++seen) {
+            while (opened.load() == seen) {
+                platform::waitWhileEquals(opened, seen);
             }
-            takeSlices(r);
-            const std::lock_guard<std::mutex> lock(gate);
-            if (--running == 0) {
-                ended.notify_one();
+            if (stop.load()) {
+                return;
+            }
+            takeSlices(seen);
+            if (running.fetch_sub(1) == 1) {
+                platform::wakeAllWaiting(running);
             }
         }
     };
@@ -106,21 +99,16 @@ void runSliceRounds(int32_t slices, size_t rounds, const std::function<void(size
             break; // no thread to be had: the slices left run here
         }
     }
-    const auto workerCount = static_cast<int32_t>(workers.size());
     std::exception_ptr betweenFailure;
     bool failed = false;
     for (size_t r = 0; r < rounds && !failed; ++r) {
-        {
-            const std::lock_guard<std::mutex> lock(gate);
-            next.store(0);
-            running = workerCount;
-            round = r + 1;
-        }
-        opened.notify_all();
+        next.store(0);
+        running.store(static_cast<uint32_t>(workers.size()));
+        opened.fetch_add(1);
+        platform::wakeAllWaiting(opened);
         takeSlices(r);
-        {
-            std::unique_lock<std::mutex> lock(gate);
-            ended.wait(lock, [&] { return running == 0; });
+        for (uint32_t left = running.load(); left != 0; left = running.load()) {
+            platform::waitWhileEquals(running, left);
         }
         failed = std::any_of(failures.begin(), failures.end(),
                              [](const std::exception_ptr& failure) { return bool(failure); });
@@ -137,11 +125,9 @@ void runSliceRounds(int32_t slices, size_t rounds, const std::function<void(size
             break;
         }
     }
-    {
-        const std::lock_guard<std::mutex> lock(gate);
-        stop = true;
-    }
-    opened.notify_all();
+    stop.store(true);
+    opened.fetch_add(1);
+    platform::wakeAllWaiting(opened);
     for (std::thread& thread : workers) {
         thread.join();
     }

@@ -7,6 +7,12 @@
 #include <sched.h>
 #include <sstream>
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#else
+#include <thread>
+#endif
 #include <vector>
 
 namespace mv::platform {
@@ -207,6 +213,32 @@ bool environmentVariable(std::u16string_view name, std::u16string& value) {
     }
     value = fromUtf8(text);
     return true;
+}
+
+namespace {
+void* addressOf(const std::atomic<uint32_t>& value) {
+    static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t),
+                  "a waited-on value must be a plain 32-bit word");
+    return const_cast<void*>(static_cast<const volatile void*>(&value));
+}
+} // namespace
+
+void waitWhileEquals(const std::atomic<uint32_t>& value, uint32_t expected) {
+#if defined(__linux__)
+    syscall(SYS_futex, addressOf(value), FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+#else
+    if (value.load() == expected) {
+        std::this_thread::yield();
+    }
+#endif
+}
+
+void wakeAllWaiting(const std::atomic<uint32_t>& value) {
+#if defined(__linux__)
+    syscall(SYS_futex, addressOf(value), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+#else
+    (void)value;
+#endif
 }
 
 } // namespace mv::platform

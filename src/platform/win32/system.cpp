@@ -81,4 +81,20 @@ bool environmentVariable(std::u16string_view name, std::u16string& value) {
     return true;
 }
 
+namespace {
+void* addressOf(const std::atomic<uint32_t>& value) {
+    static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t),
+                  "a waited-on value must be a plain 32-bit word");
+    return const_cast<void*>(static_cast<const volatile void*>(&value));
+}
+} // namespace
+
+void waitWhileEquals(const std::atomic<uint32_t>& value, uint32_t expected) {
+    WaitOnAddress(addressOf(value), &expected, sizeof expected, INFINITE);
+}
+
+void wakeAllWaiting(const std::atomic<uint32_t>& value) {
+    WakeByAddressAll(addressOf(value));
+}
+
 } // namespace mv::platform
