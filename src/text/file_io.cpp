@@ -2,6 +2,7 @@
 // texts, and the write through a temporary file in the target's folder.
 #include "text/file_io.h"
 
+#include "platform/pages.h"
 #include "platform/platform.h"
 #include "platform/slices.h"
 #include "platform/utf8_codec.h"
@@ -317,6 +318,13 @@ detail::PartsRead detail::readUtf8InParts(const platform::File& file, size_t siz
                 const size_t from = toRead * partBytes;
                 const size_t own = std::min(partBytes, size - from);
                 char* buffer = buffers[readSide + k].get();
+                if (round < 2) {
+                    // A buffer's first read goes to fresh pages, faulted in here by writing
+                    // them: Wine checks a read's buffer by reading and writing each page, which
+                    // maps a fresh page read-only first and then copies it, and each copy
+                    // flushes the address cache on every core that runs the process's threads.
+                    detail::touchPages(buffer, 0, partBytes + PartOverlap);
+                }
                 read[k] = readRangeAt(file, static_cast<int64_t>(from), buffer,
                                       std::min(own + PartOverlap, size - from))
                               ? 1
