@@ -169,9 +169,10 @@ bool writeProfileString(std::u16string_view file, std::u16string_view section,
                         std::u16string_view key, std::u16string_view value);
 // GetEnvironmentVariableW (POSIX getenv): false when the variable is not set.
 bool environmentVariable(std::u16string_view name, std::u16string& value);
-// Sleeps while `value` holds `expected` (WaitOnAddress; a futex on Linux), and may also return
-// without a change: the caller checks again. The wait stays in the process, where a condition
-// variable of the threads library goes through Wine's server at each sleep and wake.
+// Sleeps while `value` holds `expected` (a condition variable of the system on Windows, a futex
+// on Linux), and may also return without a change: the caller checks again. The wait stays in
+// the process, where one of the threads library goes through Wine's server at each sleep and
+// wake.
 void waitWhileEquals(const std::atomic<uint32_t>& value, uint32_t expected);
 // Wakes every thread in waitWhileEquals on `value`, after the caller changed it.
 void wakeAllWaiting(const std::atomic<uint32_t>& value);

@@ -82,19 +82,27 @@ bool environmentVariable(std::u16string_view name, std::u16string& value) {
 }
 
 namespace {
-void* addressOf(const std::atomic<uint32_t>& value) {
-    static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t),
-                  "a waited-on value must be a plain 32-bit word");
-    return const_cast<void*>(static_cast<const volatile void*>(&value));
-}
+// One condition variable of the system for every wait (WaitOnAddress would need a DLL that the
+// plug-in must not import): a wake wakes all waiters, which check their value again. The lock
+// only orders a wake after the check of a waiter that is about to sleep; under Wine both stay
+// in the process, where a condition variable of the threads library goes through its server.
+SRWLOCK waitLock = SRWLOCK_INIT;
+CONDITION_VARIABLE valueChanged = CONDITION_VARIABLE_INIT;
 } // namespace
 
 void waitWhileEquals(const std::atomic<uint32_t>& value, uint32_t expected) {
-    WaitOnAddress(addressOf(value), &expected, sizeof expected, INFINITE);
+    AcquireSRWLockExclusive(&waitLock);
+    if (value.load() == expected) {
+        SleepConditionVariableSRW(&valueChanged, &waitLock, INFINITE, 0);
+    }
+    ReleaseSRWLockExclusive(&waitLock);
 }
 
-void wakeAllWaiting(const std::atomic<uint32_t>& value) {
-    WakeByAddressAll(addressOf(value));
+void wakeAllWaiting(const std::atomic<uint32_t>&) {
+    // A waiter that saw the old value holds the lock until it sleeps.
+    AcquireSRWLockExclusive(&waitLock);
+    ReleaseSRWLockExclusive(&waitLock);
+    WakeAllConditionVariable(&valueChanged);
 }
 
 } // namespace mv::platform
