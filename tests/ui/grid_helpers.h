@@ -60,6 +60,11 @@ inline void clickCell(HWND grid, int row, int column) {
     if (column == 0) {
         cell.right = cell.left + ListView_GetColumnWidth(grid, 0);
     }
+    // The middle of the part on screen: a column wider than the grid has its middle beyond it.
+    RECT client{};
+    GetClientRect(grid, &client);
+    cell.left = std::max(cell.left, client.left);
+    cell.right = std::min(cell.right, client.right);
     const LPARAM at = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
     // The list view watches the queue for the button's release while it tests for a drag.
     PostMessageW(grid, WM_LBUTTONUP, 0, at);

@@ -184,13 +184,7 @@ TEST_F(ValuePaneTest, AHugeValueShowsItsFirstPartWithAnEllipsis) {
     }
     OpenViewer view(writeSample(L"huge.csv", "k\r\n" + big + "\r\n"));
     ASSERT_TRUE(view.load());
-    // The column is far wider than the grid: the click goes near its left edge.
-    RECT cell{};
-    ListView_GetSubItemRect(view.grid(), 0, 0, LVIR_BOUNDS, &cell);
-    const LPARAM at = MAKELPARAM(cell.left + 20, (cell.top + cell.bottom) / 2);
-    PostMessageW(view.grid(), WM_LBUTTONUP, 0, at);
-    SendMessageW(view.grid(), WM_LBUTTONDOWN, MK_LBUTTON, at);
-    pumpFor(20);
+    clickCell(view.grid(), 0, 0);
     const std::wstring text = valuePaneText(view.viewer);
     ASSERT_EQ(text.size(), mv::detail::ValuePaneMaxUnits + 1);
     EXPECT_EQ(text.back(), L'\u2026');
